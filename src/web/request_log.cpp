@@ -1,0 +1,18 @@
+#include "web/request_log.h"
+
+namespace vidoria {
+
+std::string RequestPart(Connection& c) {
+  return c.PeerAddr() + " > " + c.Request.Host() + " \"" + c.Request.Method() + " " +
+         c.Request.URI() + "\"";
+}
+
+std::string ClientPart(Connection& c) {
+  return "REF \"" + c.Request.Referer() + "\" AGENT \"" + c.Request.Agent() + "\"";
+}
+
+std::string MethodAndName(Connection& c) {
+  return "\"" + c.Request.Method() + " " + c.Request.FileName() + "\"";
+}
+
+}  // namespace vidoria
