@@ -1,0 +1,29 @@
+#include "web/list_file_provider.h"
+
+#include "library/table_layouts.h"
+#include "server/connection.h"
+#include "web/list_answers.h"
+#include "web/provider_answers.h"
+
+namespace vidoria {
+
+ListFileProvider::ListFileProvider(const WebContext& context) : context_(context) {
+  OnCheckRequest = ClaimWhen(
+      [](const std::string& name) { return name.find("LIST.TXT&") != std::string::npos; });
+  OnDataReceived = [this](Connection& c) {
+    if (c.Request.Complete) Answer(c);
+  };
+}
+
+void ListFileProvider::Answer(Connection& c) const {
+  static const FixedList kFiles[] = {{"library", page::kLibraryList},
+                                     {"music", page::kMusicList},
+                                     {"movies", page::kMoviesList},
+                                     {"tvshows", page::kTvShowsList}};
+  AnswerList(context_, c, "/list.txt&", kFiles,
+             [](const LibraryView& view, int row) -> const std::string& {
+               return view.listFileTable.Cell(ListFileColumn::kListFile, row);
+             });
+}
+
+}  // namespace vidoria
