@@ -24,7 +24,7 @@ Connection::Exchange::Exchange(Connection& connection, HttpReaderLimits limits)
     : reader(std::move(limits)), writer(connection, request, response) {
   readerCallbacks.received = [&connection] { connection.DataReceivedStep(); };
   readerCallbacks.invalid = [&connection] { connection.InvalidRequestStep(); };
-  writer.SetSendBlock(connection.sendBlock_);
+  writer.SetSendBlock(HttpServer::kPieceSize);
 }
 
 Connection::Exchange& Connection::StartExchange() {
@@ -137,7 +137,6 @@ bool Connection::Sync(const ConnectionHandler& handler) {
 }
 
 void Connection::InitStep() {
-  sendBlock_ = socket_->Prepare(HttpServer::kPieceSize);
   // Each report is one message, and the socket is armed again only at a message's end (see
   // RearmSocket); the reader asks for more itself when a receive may have left bytes behind.
   std::weak_ptr<JobQueue> weak = queue_.shared_from_this();

@@ -93,9 +93,10 @@ class Connection {
   // from the file (no copy through the program), which stays open until the answer has left.
   // When the file cannot be opened, ends or fails before they have left, the bytes not sent are
   // taken back from Response.ContentOut and `onReadError` runs as an event.
+  // `follows`: see ResponseWriter::WriteFile.
   void WriteFile(const std::string& path, int64_t offset, int64_t length,
-                 ConnectionHandler onReadError) {
-    GetExchange().writer.WriteFile(path, offset, length, std::move(onReadError));
+                 ConnectionHandler onReadError, FileFollows follows = FileFollows::kUnknown) {
+    GetExchange().writer.WriteFile(path, offset, length, std::move(onReadError), follows);
   }
   // Hands over the file an answer is about to send, opened already while choosing it, so that
   // WriteFile of its path need not open it again (see ResponseWriter::UseFile).
@@ -197,7 +198,6 @@ class Connection {
   std::unique_ptr<Socket> socket_;
   IdleTimer idle_;
   std::unique_ptr<Exchange> exchange_;  // see GetExchange
-  size_t sendBlock_ = 64240;            // the socket's send size, for the exchange's writer
 
   Phase phase_ = Phase::kAccepted;
   // The listener counts a connection open when it accepts it, so that a burst of accepts cannot

@@ -72,7 +72,6 @@ class HandReportedSocket final : public Socket {
  public:
   explicit HandReportedSocket(int fd) : socket_(MakePosixSocket(fd)) {}
 
-  size_t Prepare(size_t limit) override { return socket_->Prepare(limit); }
   bool LocalName(std::string& addr, std::string& port) override {
     return socket_->LocalName(addr, port);
   }
@@ -117,11 +116,18 @@ class FileSendingTest : public testing::ConnectionHarness {
     return path;
   }
 
+  // How ServePieces writes its pieces.
+  enum class Mode { kText, kFile, kFileAhead };
+
   // Answers every request with `announced` bytes of the file at `path`, one piece per data-sent
-  // step as the file provider sends, either from the file or read and written as text. Records
+  // step as the file provider sends: read and written as text, from the file, or from the file
+  // with the writer told that the pieces continue it (so that it may send them ahead). Records
   // each send (its size, ContentOut and Done after it), each data-sent step and read error.
-  void ServePieces(const std::string& path, int64_t announced, bool asText) {
-    auto sendPiece = [this, path, asText](Connection& c) {
+  void ServePieces(const std::string& path, int64_t announced, Mode mode) {
+    const bool asText = mode == Mode::kText;
+    const FileFollows follows =
+        mode == Mode::kFileAhead ? FileFollows::kToTheEnd : FileFollows::kUnknown;
+    auto sendPiece = [this, path, asText, follows](Connection& c) {
       if (!c.Request().complete || c.Response().done) return;
       const int64_t out = c.Response().contentOut;
       const int64_t size = std::min(kPiece, c.Response().ContentLength() - out);
@@ -135,10 +141,13 @@ class FileSendingTest : public testing::ConnectionHarness {
         c.Write(piece);
         return;
       }
-      c.WriteFile(path, out, size, [this](Connection& failed) {
-        events_.push_back("read error at " + std::to_string(failed.Response().contentOut));
-        failed.Disconnect();
-      });
+      c.WriteFile(
+          path, out, size,
+          [this](Connection& failed) {
+            events_.push_back("read error at " + std::to_string(failed.Response().contentOut));
+            failed.Disconnect();
+          },
+          follows);
     };
     DataProvider* provider = NewProvider();
     // The header leaves first, on its own, as the file provider sends it.
@@ -169,69 +178,119 @@ std::string Head(int64_t length) {
   return "HTTP/1.1 200 OK\r\nCONTENT-LENGTH: " + std::to_string(length) + "\r\n\r\n";
 }
 
-// The same answer written as text pieces and as file pieces, through a client that reads in
-// uneven steps: the wire, every data-out event and every data-sent step are the same.
+// The same answer written as text pieces, as file pieces and as file pieces the writer may send
+// ahead, through a client that reads in uneven steps: the wire, every data-out event and every
+// data-sent step are the same, though sending ahead takes fewer sends.
 TEST_F(FileSendingTest, FilePiecesAreAccountedExactlyAsTextPieces) {
-  const std::string bytes = Bytes(200000);
+  const std::string bytes = Bytes(400000);
   const std::string path = MakeFile("f.bin", bytes);
-  std::vector<std::string> traces[2];
-  std::string wires[2];
-  for (const bool asText : {true, false}) {
-    SCOPED_TRACE(asText ? "text" : "file");
+  const Mode modes[] = {Mode::kText, Mode::kFile, Mode::kFileAhead};
+  std::vector<std::string> traces[3];
+  std::string wires[3];
+  size_t sends[3] = {};
+  for (int m = 0; m < 3; ++m) {
+    SCOPED_TRACE(m);
     providers_.clear();
     events_.clear();
-    ServePieces(path, 200000, asText);
+    ServePieces(path, 400000, modes[m]);
     auto& client = Connect();
     client.peer->Limit(100);
     Exchange(client, kRequest);
-    for (const size_t step : {30000u, 70000u, 1u, 64239u, 50000u}) {
+    for (const size_t step : {30000u, 70000u, 1u, 64239u, 50000u, 150000u}) {
       client.peer->Allow(step);
       Run();
     }
     client.peer->Allow();
     Run();
-    traces[asText ? 0 : 1] = events_;
-    wires[asText ? 0 : 1] = client.peer->Received();
+    traces[m] = events_;
+    wires[m] = client.peer->Received();
+    sends[m] = client.peer->Sends();
   }
-  EXPECT_EQ(wires[1], Head(200000) + bytes);
-  EXPECT_EQ(wires[1], wires[0]);
-  EXPECT_EQ(traces[1], traces[0]);
+  EXPECT_EQ(wires[1], Head(400000) + bytes);
+  for (int m : {1, 2}) {
+    EXPECT_EQ(wires[m], wires[0]) << m;
+    EXPECT_EQ(traces[m], traces[0]) << m;
+  }
+  EXPECT_LT(sends[2], sends[1]);
 }
 
-// Over a kernel socket: sendfile meets full buffers, sends part of a piece, and resumes on
-// write readiness until the whole answer has left, byte for byte.
+// Pieces sent ahead bind the provider to write them next: a write of anything else (other
+// bytes of the file, another file, text) is an error that closes the connection, and the client
+// has only received bytes of the answer it was promised.
+TEST_F(FileSendingTest, WritingOtherThanWhatWasSentAheadClosesTheConnection) {
+  const std::string bytes = Bytes(3 * kPiece);
+  const std::string path = MakeFile("f.bin", bytes);
+  const std::string other = MakeFile("other.bin", bytes);
+  struct Case {
+    const char* name;
+    std::function<void(Connection&)> secondWrite;
+  };
+  const Case cases[] = {
+      {"other offset", [&](Connection& c) { c.WriteFile(path, 0, kPiece, nullptr); }},
+      {"other file", [&](Connection& c) { c.WriteFile(other, kPiece, kPiece, nullptr); }},
+      {"text", [](Connection& c) { c.Write(std::string(kPiece, 'x')); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    providers_.clear();
+    DataProvider* provider = NewProvider();
+    provider->onCheckRequest = [&](Connection& c) {
+      c.Accept();
+      c.Response().SetContentLength(3 * kPiece);
+      c.WriteFile(path, 0, kPiece, nullptr, FileFollows::kToTheEnd);
+    };
+    provider->onDataSent = [&](Connection& c) {
+      if (c.Response().contentOut == kPiece) test.secondWrite(c);
+    };
+    provider->SetServer(server_.get());
+    auto& client = Connect();
+    const std::string received = Exchange(client, kRequest);
+    EXPECT_TRUE(client.peer->ClosedByServer());
+    EXPECT_TRUE((Head(3 * kPiece) + bytes).starts_with(received));
+    EXPECT_GT(received.size(), Head(3 * kPiece).size() + kPiece) << "nothing was sent ahead";
+  }
+}
+
+// Over a kernel socket: sendfile meets full buffers, sends part of a piece (or of the pieces it
+// sends ahead), and resumes on write readiness until the whole answer has left, byte for byte.
 TEST_F(FileSendingTest, FileLeavesThroughAKernelSocketAcrossFullBuffers) {
   const std::string bytes = Bytes(300000);
-  ServePieces(MakeFile("f.bin", bytes), 300000, false);
-  SocketPair pair;
-  auto socket = std::make_unique<HandReportedSocket>(pair.server);
-  const auto report = socket->handler_;
-  const auto refused = socket->refused_;
-  Connect(std::move(socket));
-  ASSERT_EQ(::send(pair.client, kRequest, sizeof kRequest - 1, 0),
-            static_cast<ssize_t>(sizeof kRequest - 1));
-  (*report)(EPOLLIN);
-  Run();
-  const std::string expected = Head(300000) + bytes;
-  std::string received;
-  char buffer[8192];
-  for (int rounds = 0; received.size() < expected.size() && rounds < 100000; ++rounds) {
-    pollfd readable{pair.client, POLLIN, 0};
-    if (::poll(&readable, 1, 5000) <= 0) break;  // nothing more is coming
-    const ssize_t n = ::recv(pair.client, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n <= 0) break;
-    received.append(buffer, static_cast<size_t>(n));
-    (*report)(EPOLLOUT);
+  const std::string path = MakeFile("f.bin", bytes);
+  for (const Mode mode : {Mode::kFile, Mode::kFileAhead}) {
+    SCOPED_TRACE(mode == Mode::kFile ? "piece by piece" : "ahead");
+    providers_.clear();
+    events_.clear();
+    ServePieces(path, 300000, mode);
+    SocketPair pair;
+    auto socket = std::make_unique<HandReportedSocket>(pair.server);
+    const auto report = socket->handler_;
+    const auto refused = socket->refused_;
+    Connect(std::move(socket));
+    ASSERT_EQ(::send(pair.client, kRequest, sizeof kRequest - 1, 0),
+              static_cast<ssize_t>(sizeof kRequest - 1));
+    (*report)(EPOLLIN);
     Run();
+    const std::string expected = Head(300000) + bytes;
+    std::string received;
+    char buffer[8192];
+    for (int rounds = 0; received.size() < expected.size() && rounds < 100000; ++rounds) {
+      pollfd readable{pair.client, POLLIN, 0};
+      if (::poll(&readable, 1, 5000) <= 0) break;  // nothing more is coming
+      const ssize_t n = ::recv(pair.client, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0) break;
+      received.append(buffer, static_cast<size_t>(n));
+      (*report)(EPOLLOUT);
+      Run();
+    }
+    EXPECT_TRUE(received == expected) << received.size() << " of " << expected.size() << " bytes";
+    EXPECT_GT(*refused, 0) << "the send buffer never filled; nothing resumed on readiness";
+    int64_t sent = 0;
+    for (const std::string& e : events_) {
+      if (e.starts_with("out ")) sent += std::stoll(e.substr(4));
+    }
+    EXPECT_EQ(sent, static_cast<int64_t>(expected.size()));
+    EXPECT_EQ(events_.back(), "data sent 300000");
   }
-  EXPECT_TRUE(received == expected) << received.size() << " of " << expected.size() << " bytes";
-  EXPECT_GT(*refused, 0) << "the send buffer never filled; nothing resumed on readiness";
-  int64_t sent = 0;
-  for (const std::string& e : events_) {
-    if (e.starts_with("out ")) sent += std::stoll(e.substr(4));
-  }
-  EXPECT_EQ(sent, static_cast<int64_t>(expected.size()));
-  EXPECT_EQ(events_.back(), "data sent 300000");
 }
 
 // A file shorter than its announced length (cut while the answer was under way), and one that
@@ -242,11 +301,15 @@ TEST_F(FileSendingTest, FileShorterThanAnnouncedEndsAsAReadError) {
     const char* name;
     size_t fileSize;  // -1 for no file
     bool kernel;
+    Mode mode = Mode::kFile;
   };
   const Case cases[] = {
       {"cut in the second piece, memory peer", 100000, false},
       {"cut in the second piece, kernel socket", 100000, true},
+      {"cut in the second piece, kernel socket, sent ahead", 100000, true, Mode::kFileAhead},
+      {"cut in the second piece, memory peer, sent ahead", 100000, false, Mode::kFileAhead},
       {"cut at a piece boundary, memory peer", 64240, false},
+      {"cut at a piece boundary, memory peer, sent ahead", 64240, false, Mode::kFileAhead},
       {"gone, memory peer", std::string::npos, false},
       {"gone, kernel socket", std::string::npos, true},
   };
@@ -258,7 +321,7 @@ TEST_F(FileSendingTest, FileShorterThanAnnouncedEndsAsAReadError) {
     std::filesystem::remove(path);
     const std::string bytes = Bytes(c.fileSize == std::string::npos ? 0 : c.fileSize);
     if (c.fileSize != std::string::npos) MakeFile("short.bin", bytes);
-    ServePieces(path, 200000, false);
+    ServePieces(path, 200000, c.mode);
     std::string received;
     if (c.kernel) {
       SocketPair pair;
@@ -319,7 +382,7 @@ TEST_F(FileSendingTest, BytesWrittenBehindAWaitingPieceFollowIt) {
 // answer, and not after a client that left in the middle.
 TEST_F(FileSendingTest, TheFileIsHeldForItsAnswerOnly) {
   const std::string bytes = Bytes(200000);
-  ServePieces(MakeFile("f.bin", bytes), 200000, false);
+  ServePieces(MakeFile("f.bin", bytes), 200000, Mode::kFile);
   const size_t before = OpenDescriptors();
   auto& finishing = Connect();
   finishing.peer->Limit(kPiece + 1000);

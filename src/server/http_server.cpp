@@ -42,14 +42,6 @@ uint16_t ResolvePort(const std::string& text) {
   return ntohs(static_cast<uint16_t>(found->s_port));
 }
 
-// Whether the descriptor an accept just returned lies in the last slots of the process's table.
-// Descriptors are handed out lowest first, so every slot below it was taken a moment ago.
-bool InLastSlots(int fd) {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
-  return static_cast<rlim_t>(fd) + HttpServer::kFreeDescriptors >= limit.rlim_cur;
-}
-
 void SetOption(int fd, int level, int name, int value) {
   ::setsockopt(fd, level, name, &value, sizeof value);
 }
@@ -240,8 +232,8 @@ void HttpServer::CreateListeningSocket() {
   }
   // The send and receive buffers are left to the kernel, whose autotuning grows them for a fast
   // reader and keeps them small for a slow one; a fixed size would switch it off (kPieceSize).
-  linger on{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &on, sizeof on);
+  // Linger stays off: accepted sockets inherit it, and they must close gently; a listening
+  // socket has nothing to linger for.
 
   std::weak_ptr<JobQueue> weak;
   {
@@ -275,6 +267,9 @@ void HttpServer::CreateListeningSocket() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
   char text[INET_ADDRSTRLEN] = {};
   ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
+  // Accepted connections share the listening address unless it is every address.
+  listenAddress_.local.reset();
+  if (local.sin_addr.s_addr != htonl(INADDR_ANY)) listenAddress_.local = local;
   std::lock_guard lock(mu_);
   localAddr_ = text;
   localPort_ = std::to_string(ntohs(local.sin_port));
@@ -295,11 +290,15 @@ void HttpServer::AcceptJob() {
   // The listen queue holds only kListenBacklog connections, and a connect it turns away is repeated
   // by the client only a second later, while setting a connection up costs many accepts. So
   // connections are taken first and set up after, and the queue is emptied again every few set-ups.
-  std::deque<int> taken;
+  struct Taken {
+    int fd;
+    sockaddr_in peer;
+  };
+  std::deque<Taken> taken;
   struct CloseLeft {
-    std::deque<int>& fds;
+    std::deque<Taken>& left;
     ~CloseLeft() {
-      for (int fd : fds) ::close(fd);  // only when a set-up threw
+      for (const Taken& t : left) ::close(t.fd);  // only when a set-up threw
     }
   } closeLeft{taken};
   bool accepting = true;
@@ -315,8 +314,11 @@ void HttpServer::AcceptJob() {
         accepting = false;
         break;
       }
-      const int client = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (client >= 0) {
+      Taken client{};
+      socklen_t length = sizeof client.peer;
+      client.fd = ::accept4(fd, reinterpret_cast<sockaddr*>(&client.peer), &length,
+                            SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (client.fd >= 0) {
         taken.push_back(client);
         continue;
       }
@@ -327,15 +329,28 @@ void HttpServer::AcceptJob() {
     }
     if (taken.empty()) break;
     for (int i = 0; i < kSetUpsPerLook && !taken.empty(); ++i) {
-      const int client = taken.front();
+      const Taken client = taken.front();
       taken.pop_front();
-      AcceptOne(client);
+      AcceptOne(client.fd, client.peer);
     }
   }
   if (lost) ListenLostJob();
 }
 
-void HttpServer::AcceptOne(int fd) {
+// Whether the descriptor an accept just returned lies in the last slots of the process's table.
+// Descriptors are handed out lowest first, so every slot below it was taken a moment ago.
+bool HttpServer::InLastSlots(int fd) {
+  const auto now = std::chrono::steady_clock::now();
+  if (openFileLimit_ == 0 || now - limitReadAt_ >= kLimitRecheck) {
+    rlimit limit{};
+    const bool known = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    openFileLimit_ = known ? static_cast<uint64_t>(limit.rlim_cur) : UINT64_MAX;
+    limitReadAt_ = now;
+  }
+  return static_cast<uint64_t>(fd) + kFreeDescriptors >= openFileLimit_;
+}
+
+void HttpServer::AcceptOne(int fd, const sockaddr_in& peer) {
   if (InLastSlots(fd)) {
     ::close(fd);  // as over a limit: the rest of the table is for files and saves
     return;
@@ -349,8 +364,10 @@ void HttpServer::AcceptOne(int fd) {
     UncountConnection();
     return;
   }
-  auto queue =
-      core_.pool.CreateQueue<ConnectionQueue>(*this, MakePosixSocket(fd), SettingsForConnection());
+  KnownAddresses known = listenAddress_;
+  known.peer = peer;
+  auto queue = core_.pool.CreateQueue<ConnectionQueue>(*this, MakePosixSocket(fd, known),
+                                                       SettingsForConnection());
   {
     std::lock_guard lock(mu_);
     connections_[queue->Id()] = queue;

@@ -88,7 +88,7 @@ class HttpServer : public ConnectionEvents, public ListenerEvents {
   void CreateListeningSocket();
   // Takes every connection waiting in the listen queue and sets each up (AcceptOne).
   void AcceptJob();
-  void AcceptOne(int fd);
+  void AcceptOne(int fd, const sockaddr_in& peer);
   // Connections set up before the listen queue is emptied again. A set-up costs several accepts,
   // and a burst's connects arrive faster than set-ups go, so only a few come between two looks.
   static constexpr int kSetUpsPerLook = 4;
@@ -126,6 +126,13 @@ class HttpServer : public ConnectionEvents, public ListenerEvents {
 
   // Owned by the listener's jobs.
   WatchId listenWatch_ = 0;
+  KnownAddresses listenAddress_;  // local: where the socket listens, when that is one address
+  // The descriptor limit, read again at most every kLimitRecheck rather than once per accept: it
+  // changes only when someone lowers it from outside.
+  uint64_t openFileLimit_ = 0;
+  std::chrono::steady_clock::time_point limitReadAt_{};
+  static constexpr std::chrono::milliseconds kLimitRecheck{100};
+  bool InLastSlots(int fd);
   bool stopRequested_ = false;
   bool restartPending_ = false;
   bool stopPending_ = false;

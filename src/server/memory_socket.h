@@ -43,6 +43,8 @@ class MemoryPeer {
 
   // What the server sent so far.
   const std::string& Received() const { return fromServer_; }
+  // The server's sends that moved bytes, file sends among them.
+  size_t Sends() const { return sends_; }
   bool ClosedByServer() const { return closed_; }
   bool Watched() const { return static_cast<bool>(handler_); }
 
@@ -54,6 +56,7 @@ class MemoryPeer {
 
   std::string toServer_, fromServer_;
   size_t room_ = std::numeric_limits<size_t>::max();
+  size_t sends_ = 0;
   bool ended_ = false, broken_ = false, closed_ = false;
   Notifier::Handler handler_;
 };
@@ -62,7 +65,6 @@ class MemorySocket final : public Socket {
  public:
   explicit MemorySocket(std::shared_ptr<MemoryPeer> peer) : peer_(std::move(peer)) {}
 
-  size_t Prepare(size_t limit) override { return limit; }
   bool LocalName(std::string& addr, std::string& port) override {
     addr = "127.0.0.1";
     port = "8080";
@@ -95,6 +97,7 @@ class MemorySocket final : public Socket {
     if (n == 0) return {Status::kWouldBlock, 0};
     if (peer_->room_ != std::numeric_limits<size_t>::max()) peer_->room_ -= n;
     peer_->fromServer_.append(data, n);
+    ++peer_->sends_;
     return {Status::kDone, n};
   }
   void Close() override {

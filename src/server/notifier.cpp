@@ -87,7 +87,7 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     if (::epoll_ctl(epfd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
       throw EOutOfResources(std::string("epoll_ctl: ") + std::strerror(errno));
     }
-    watches_.emplace(id, Entry{fd, std::make_shared<Handler>(std::move(handler)), false});
+    watches_.emplace(id, Entry{fd, std::make_shared<Handler>(std::move(handler)), false, true});
     return id;
   }
 
@@ -98,16 +98,22 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     if (readinessThreads_ == 0) throw EOutOfResources("No readiness thread");
     WatchId id = nextWatch_++;
     // Entered first: a report may come before epoll_ctl returns.
-    watches_.emplace(id, Entry{fd, std::make_shared<Handler>(std::move(handler)), true});
+    auto entry =
+        watches_.emplace(id, Entry{fd, std::make_shared<Handler>(std::move(handler)), true}).first;
+    ++oneShotWatches_;
+    // Without events the kernel learns of the fd at its first arming: one call fewer for a
+    // socket that is armed as soon as it is set up.
+    if (events == 0) return id;
+    entry->second.inKernel = true;
     epoll_event ev{};
     ev.events = events | EPOLLONESHOT;
     ev.data.u64 = id;
     if (::epoll_ctl(readyfd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
       const int error = errno;
       watches_.erase(id);
+      --oneShotWatches_;
       throw EOutOfResources(std::string("epoll_ctl: ") + std::strerror(error));
     }
-    ++oneShotWatches_;
     return id;
   }
 
@@ -115,18 +121,23 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     std::lock_guard lock(mu_);
     auto it = watches_.find(id);
     if (it == watches_.end()) return;
+    Entry& entry = it->second;
     epoll_event ev{};
-    ev.events = it->second.oneShot ? events | EPOLLONESHOT : events;
+    ev.events = entry.oneShot ? events | EPOLLONESHOT : events;
     ev.data.u64 = id;
-    ::epoll_ctl(it->second.oneShot ? readyfd_ : epfd_, EPOLL_CTL_MOD, it->second.fd, &ev);
+    const int op = entry.inKernel ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+    if (::epoll_ctl(entry.oneShot ? readyfd_ : epfd_, op, entry.fd, &ev) == 0)
+      entry.inKernel = true;
   }
 
-  void Unwatch(WatchId id) {
+  void Unwatch(WatchId id, bool kernelDone) {
     std::shared_ptr<Handler> handler;  // destroyed after the lock is released
     std::lock_guard lock(mu_);
     auto it = watches_.find(id);
     if (it == watches_.end()) return;
-    ::epoll_ctl(it->second.oneShot ? readyfd_ : epfd_, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    if (it->second.inKernel && !kernelDone) {
+      ::epoll_ctl(it->second.oneShot ? readyfd_ : epfd_, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    }
     if (it->second.oneShot) --oneShotWatches_;
     handler = std::move(it->second.handler);
     watches_.erase(it);
@@ -173,7 +184,8 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
   struct Entry {
     int fd;
     std::shared_ptr<Handler> handler;
-    bool oneShot;  // in readyfd_, served by the readiness threads
+    bool oneShot;           // in readyfd_, served by the readiness threads
+    bool inKernel = false;  // added to its epoll set
   };
 
   // Lock held. Brings the readiness threads up to their minimum; a thread that cannot be started
@@ -352,7 +364,10 @@ void Notifier::Modify(WatchId id, uint32_t events) {
   impl_->Modify(id, events);
 }
 void Notifier::Unwatch(WatchId id) {
-  impl_->Unwatch(id);
+  impl_->Unwatch(id, false);
+}
+void Notifier::Forget(WatchId id) {
+  impl_->Unwatch(id, true);
 }
 Timers& Notifier::GetTimers() {
   return impl_->GetTimers();

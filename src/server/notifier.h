@@ -51,12 +51,17 @@ class Notifier {
   // After Unwatch returns, the handler is not called for new events; a call already under way on
   // the notifier thread may still finish, so handlers hold their targets weakly.
   void Unwatch(WatchId id);
-  // Registers `fd` for one report of `events` (may be 0: only hang-ups and errors), delivered on a
-  // readiness thread; later reports wait for Rearm. Throws as Watch, or EOutOfResources when no
-  // readiness thread can be started.
+  // Registers `fd` for one report of `events`, delivered on a readiness thread; later reports
+  // wait for Rearm. With `events` 0 nothing is reported (not even a hang-up) until the first
+  // Rearm. Throws as Watch, or EOutOfResources when no readiness thread can be started.
   WatchId WatchOneShot(int fd, uint32_t events, Handler handler);
   // Arms a one-shot watch again for `events`: readiness there is now is reported at once.
   void Rearm(WatchId id, uint32_t events);
+  // Unwatch without a call to the kernel, for a one-shot watch that cannot report any more: its
+  // fd is closed (which took it out of the epoll set), or it reported and was not armed again. In
+  // the second case the fd must be closed before anything watches it again. A report under way
+  // may still finish, as with Unwatch.
+  void Forget(WatchId id);
 
   // The timers whose ticks this thread delivers; arming one starts the thread.
   Timers& GetTimers();

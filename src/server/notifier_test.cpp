@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <sys/epoll.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,40 @@ TEST(NotifierTest, OneShotWatchReportsOncePerArmOnAReadinessThread) {
   notifier.Unwatch(idB);
   notifier.Stop();
   for (int fd : {a[0], a[1], b[0], b[1]}) ::close(fd);
+}
+
+// A socket is set up with a watch of no events and armed when its set-up ends; until then even
+// a peer that already hung up must not be reported (its handler would race the set-up), and once
+// armed the waiting readiness must come at once. A watch whose descriptor was closed is
+// forgotten without reporting the close.
+TEST(NotifierTest, AWatchWithoutEventsReportsNothingUntilItsFirstArming) {
+  Notifier notifier;
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+  std::atomic<uint32_t> seen{0};
+  std::atomic<int> calls{0};
+  WatchId id = notifier.WatchOneShot(pair[0], 0, [&](uint32_t events) {
+    seen = events;
+    ++calls;
+  });
+  ASSERT_EQ(::write(pair[1], "x", 1), 1);
+  ::close(pair[1]);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(calls, 0);
+
+  notifier.Rearm(id, EPOLLIN | EPOLLRDHUP);
+  EXPECT_TRUE(WaitFor([&] { return calls == 1; }));
+  EXPECT_TRUE(seen & EPOLLIN);
+  EXPECT_TRUE(seen & EPOLLRDHUP);
+
+  notifier.Rearm(id, EPOLLIN);  // readable still: would be reported again
+  EXPECT_TRUE(WaitFor([&] { return calls == 2; }));
+  ::close(pair[0]);
+  notifier.Forget(id);
+  notifier.Rearm(id, EPOLLIN);  // a forgotten watch is no longer known
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(calls, 2);
+  notifier.Stop();
 }
 
 }  // namespace

@@ -101,8 +101,15 @@ void ResponseWriter::CountBody(int64_t size) {
   if (response_.done) connection_.ReleaseSessionLock();
 }
 
+void ResponseWriter::CheckNoneAhead() const {
+  if (ahead_ > 0) {
+    throw EConnection("Error! Writing other data than the file sent ahead for this request.");
+  }
+}
+
 void ResponseWriter::SendBody(std::string_view text) {
   if (text.empty()) return;
+  CheckNoneAhead();
   CountBody(static_cast<int64_t>(text.size()));
   if (fileLeft_ > 0) SettleFile();
   out_.append(text);
@@ -110,7 +117,7 @@ void ResponseWriter::SendBody(std::string_view text) {
 }
 
 void ResponseWriter::WriteFile(const std::string& path, int64_t offset, int64_t length,
-                               std::function<void(Connection&)> onReadError) {
+                               std::function<void(Connection&)> onReadError, FileFollows follows) {
   Connection& c = connection_;
   if (!c.Open() || length <= 0) return;
   if (!response_.headerSent && (!response_.HasContentLength() || outputBuffering_)) {
@@ -128,10 +135,14 @@ void ResponseWriter::WriteFile(const std::string& path, int64_t offset, int64_t 
   if (response_.HasContentLength() && length > response_.ContentLength() - response_.contentOut) {
     throw EConnection("Error! Sending more data out than specified in header.");
   }
+  if (ahead_ > 0 && (fileLeft_ > 0 || offset != fileOffset_ || path != file_.Path())) {
+    CheckNoneAhead();
+  }
   CountBody(length);
   if (fileLeft_ > 0) SettleFile();
   fileOffset_ = offset;
   fileLeft_ = length;
+  fileFollows_ = follows == FileFollows::kToTheEnd;
   onFileError_ = std::move(onReadError);
   // What was written before the piece leaves even when the file cannot be had.
   if (!file_.Open(path)) FileFailed();
@@ -139,7 +150,7 @@ void ResponseWriter::WriteFile(const std::string& path, int64_t offset, int64_t 
 }
 
 void ResponseWriter::UseFile(AnswerFile file) {
-  if (fileLeft_ == 0) file_ = std::move(file);
+  if (fileLeft_ == 0 && ahead_ == 0) file_ = std::move(file);
 }
 
 void ResponseWriter::SettleFile() {
@@ -222,12 +233,25 @@ void ResponseWriter::TrySend() {
           }
         }
       }
+    } else if (ahead_ > 0) {
+      // These bytes left with an earlier send; they count as sent now, when they were written.
+      sent = {Socket::Status::kDone, static_cast<size_t>(std::min(fileLeft_, ahead_))};
+      ahead_ -= static_cast<int64_t>(sent.bytes);
+      fileOffset_ += static_cast<int64_t>(sent.bytes);
+      fileLeft_ -= static_cast<int64_t>(sent.bytes);
     } else {
-      sent = socket.SendFile(file_.Fd(), fileOffset_,
-                             std::min(static_cast<size_t>(fileLeft_), sendBlock_));
+      const auto stretch = std::min(static_cast<size_t>(fileLeft_), sendBlock_);
+      size_t extra = 0;
+      if (fileFollows_ && stretch == static_cast<size_t>(fileLeft_) && contentToWrite_ > 0) {
+        extra = std::min(static_cast<size_t>(contentToWrite_), kSendAheadPieces * sendBlock_);
+      }
+      sent = socket.SendFile(file_.Fd(), fileOffset_, stretch + extra);
       if (sent.status == Socket::Status::kDone) {
-        fileOffset_ += static_cast<int64_t>(sent.bytes);
-        fileLeft_ -= static_cast<int64_t>(sent.bytes);
+        const size_t own = std::min(sent.bytes, stretch);
+        ahead_ = static_cast<int64_t>(sent.bytes - own);
+        sent.bytes = own;
+        fileOffset_ += static_cast<int64_t>(own);
+        fileLeft_ -= static_cast<int64_t>(own);
       }
     }
     if (sent.status == Socket::Status::kWouldBlock) break;  // write readiness resumes
@@ -264,6 +288,8 @@ void ResponseWriter::Delivered(size_t n) {
     response_.sending = false;
     response_.headerSent = false;
     headerWritten_ = false;
+    fileFollows_ = false;
+    ahead_ = 0;     // none can be left: they were all part of this answer's length
     file_.Close();  // the answer has left; the next one opens its own
   }
 }
@@ -284,6 +310,8 @@ void ResponseWriter::ReleaseBuffers() {
 
 void ResponseWriter::DropOutput() {
   fileLeft_ = 0;
+  fileFollows_ = false;
+  ahead_ = 0;
   file_.Close();
   onFileError_ = nullptr;
   std::string().swap(out_);

@@ -15,6 +15,14 @@ class Connection;
 class ServerRequest;
 class ServerResponse;
 
+// What a file stretch's writer knows of the answer's body after it.
+enum class FileFollows {
+  kUnknown,
+  // The rest of the body is this file's next bytes, up to the announced length, written stretch
+  // after stretch by later WriteFile calls: the writer may hand the socket some of them ahead.
+  kToTheEnd,
+};
+
 // Part of one Connection and used from its jobs only (no lock). It turns Write and WriteHeader
 // into bytes for the connection's Socket, keeps what the socket did not take yet, and reports
 // each send back to the connection (OnSent), which runs the data-out events.
@@ -40,8 +48,16 @@ class ResponseWriter {
   // (AnswerFile). Answers without an announced length, or collected output, get the bytes as
   // text. When the file cannot be opened, ends or fails before the stretch has left, the bytes
   // not sent are taken back from ContentOut (Done falls) and `onReadError` runs as an event.
+  //
+  // With FileFollows::kToTheEnd one send may carry the file's next bytes too (up to
+  // kSendAheadPieces pieces), as the kernel takes them: a reader that takes a lot per wake-up
+  // then costs one system call for many pieces. Bytes sent ahead are counted and reported only
+  // when their stretch is written, as if sent then, so every event, count and log line stays
+  // as without; a later write that is not that continuation is an EConnection error.
   void WriteFile(const std::string& path, int64_t offset, int64_t length,
-                 std::function<void(Connection&)> onReadError);
+                 std::function<void(Connection&)> onReadError,
+                 FileFollows follows = FileFollows::kUnknown);
+  static constexpr int kSendAheadPieces = 31;
   // The answer's file, opened already by the handler that chose it: WriteFile of its path sends
   // from it instead of opening the path again. Closed with the answer like a file WriteFile
   // opened; ignored while a stretch of another file is still waiting.
@@ -74,6 +90,8 @@ class ResponseWriter {
   void FileFailed();
   // Accounts `n` bytes taken by the socket against the answer being delivered.
   void Delivered(size_t n);
+  // Writing anything but the continuation sent ahead is an error.
+  void CheckNoneAhead() const;
 
   Connection& connection_;
   ServerRequest& request_;
@@ -89,6 +107,9 @@ class ResponseWriter {
   AnswerFile file_;
   int64_t fileOffset_ = 0;  // the waiting stretch of file_
   int64_t fileLeft_ = 0;
+  bool fileFollows_ = false;  // the answer's body continues file_ to its end (kToTheEnd)
+  // Bytes of file_ from fileOffset_ + fileLeft_ on that left already, ahead of their stretch.
+  int64_t ahead_ = 0;
   std::function<void(Connection&)> onFileError_;
   size_t sendBlock_ = 64240;
   bool sending_ = false;         // TrySend is running (handlers of OnSent may call it again)

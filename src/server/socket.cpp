@@ -18,14 +18,18 @@ namespace vidoria {
 
 namespace {
 
-bool Name(int (*get)(int, sockaddr*, socklen_t*), int fd, std::string& addr, std::string& port) {
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  if (get(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+void AddressText(const sockaddr_in& address, std::string& addr, std::string& port) {
   char text[INET_ADDRSTRLEN] = {};
   ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
   addr = text;
   port = std::to_string(ntohs(address.sin_port));
+}
+
+bool Name(int (*get)(int, sockaddr*, socklen_t*), int fd, std::string& addr, std::string& port) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (get(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+  AddressText(address, addr, port);
   return true;
 }
 
@@ -59,35 +63,46 @@ class SigPipeHeld {
 
 class PosixSocket final : public Socket {
  public:
-  explicit PosixSocket(int fd) : fd_(fd) {}
+  PosixSocket(int fd, const KnownAddresses& known) : fd_(fd), known_(known) {}
   ~PosixSocket() override {
     Unwatch();
     if (fd_ >= 0) ::close(fd_);
   }
 
-  size_t Prepare(size_t limit) override {
-    // The listening socket's hard reset on close is not wanted for accepted ones.
-    linger off{0, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &off, sizeof off);
-    return limit;
-  }
-
   bool LocalName(std::string& addr, std::string& port) override {
-    return Name(::getsockname, fd_, addr, port);
+    if (!known_.local) return Name(::getsockname, fd_, addr, port);
+    AddressText(*known_.local, addr, port);
+    return true;
   }
   bool PeerName(std::string& addr, std::string& port) override {
-    return Name(::getpeername, fd_, addr, port);
+    if (!known_.peer) return Name(::getpeername, fd_, addr, port);
+    AddressText(*known_.peer, addr, port);
+    return true;
   }
 
   void Watch(Notifier& notifier, Notifier::Handler handler) override {
     notifier_ = &notifier;
-    watch_ = notifier.WatchOneShot(fd_, 0, std::move(handler));
+    // Shared with the handler, which may still run for a moment after the socket is gone.
+    std::shared_ptr<std::atomic<bool>> armed = armed_;
+    watch_ = notifier.WatchOneShot(fd_, 0, [armed, handler = std::move(handler)](uint32_t events) {
+      armed->store(false, std::memory_order_relaxed);
+      handler(events);
+    });
   }
   void Rearm(uint32_t events) override {
-    if (watch_) notifier_->Rearm(watch_, events);
+    if (!watch_) return;
+    armed_->store(true, std::memory_order_relaxed);
+    notifier_->Rearm(watch_, events);
   }
   void Unwatch() override {
-    if (watch_) notifier_->Unwatch(watch_);
+    if (!watch_) return;
+    // A socket that reported and was not armed again cannot report: the kernel need not be told
+    // (the close that follows takes it out of the epoll set).
+    if (armed_->load(std::memory_order_relaxed)) {
+      notifier_->Unwatch(watch_);
+    } else {
+      notifier_->Forget(watch_);
+    }
     watch_ = 0;
   }
 
@@ -149,15 +164,24 @@ class PosixSocket final : public Socket {
   }
 
   void Close() override {
-    Unwatch();
-    if (fd_ < 0) return;
-    ::shutdown(fd_, SHUT_RDWR);
+    if (fd_ < 0) {
+      Unwatch();
+      return;
+    }
+    // Our descriptor is the socket's only one (close-on-exec), so closing it sends the FIN and
+    // takes it out of the epoll set at once, without a shutdown or an epoll call of its own.
     ::close(fd_);
     fd_ = -1;
+    if (watch_) notifier_->Forget(watch_);
+    watch_ = 0;
   }
 
  private:
   int fd_;
+  KnownAddresses known_;
+  // Armed for a report (Rearm) and not reported since; set by the connection's jobs, cleared by
+  // the readiness thread that reports.
+  std::shared_ptr<std::atomic<bool>> armed_ = std::make_shared<std::atomic<bool>>(false);
   Notifier* notifier_ = nullptr;
   WatchId watch_ = 0;
 };
@@ -180,8 +204,8 @@ Socket::Result Socket::SendFile(int fd, int64_t offset, size_t size) {
   return Send(buffer.get(), static_cast<size_t>(n), false);
 }
 
-std::unique_ptr<Socket> MakePosixSocket(int fd) {
-  return std::make_unique<PosixSocket>(fd);
+std::unique_ptr<Socket> MakePosixSocket(int fd, const KnownAddresses& known) {
+  return std::make_unique<PosixSocket>(fd, known);
 }
 
 }  // namespace vidoria

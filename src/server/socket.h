@@ -1,9 +1,12 @@
 // The byte stream under a connection, behind an interface so that tests can replace the kernel.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "server/notifier.h"
@@ -29,9 +32,6 @@ class Socket {
 
   virtual ~Socket() = default;
 
-  // Applies the per-connection options once; returns the largest block one send should carry
-  // (`limit`).
-  virtual size_t Prepare(size_t limit) = 0;
   // IPv4 address and port of either end, as text; false when unknown.
   virtual bool LocalName(std::string& addr, std::string& port) = 0;
   virtual bool PeerName(std::string& addr, std::string& port) = 0;
@@ -64,7 +64,14 @@ class Socket {
 // thread around every call. Without it they do, and the process is just as safe.
 void IgnoreBrokenPipeSignal();
 
+// What accept4 and the listening socket already told about a connection's ends, so that its
+// socket need not ask the kernel again; an end left empty is asked for when wanted.
+struct KnownAddresses {
+  std::optional<sockaddr_in> local;
+  std::optional<sockaddr_in> peer;
+};
+
 // The kernel socket `fd` (non-blocking), owned from now on.
-std::unique_ptr<Socket> MakePosixSocket(int fd);
+std::unique_ptr<Socket> MakePosixSocket(int fd, const KnownAddresses& known = {});
 
 }  // namespace vidoria

@@ -213,10 +213,12 @@ void FilesProvider::SendBody(Connection& c) {
   const int64_t out = c.Response().contentOut;
   if (out >= length) return;
   // The piece leaves straight from the file; a file that is gone, shorter than announced or
-  // unreadable ends the answer through ReadError.
-  c.WriteFile(info.TextField("root") + info.TextField("fname"), info.LargeIntField("from") + out,
-              std::min(kSendBlockSize, length - out),
-              [](Connection& failed) { ReadError(failed); });
+  // unreadable ends the answer through ReadError. The pieces after it are the file's next bytes,
+  // so a send may carry them ahead.
+  c.WriteFile(
+      info.TextField("root") + info.TextField("fname"), info.LargeIntField("from") + out,
+      std::min(kSendBlockSize, length - out), [](Connection& failed) { ReadError(failed); },
+      FileFollows::kToTheEnd);
 }
 
 void FilesProvider::ReadError(Connection& c) {
