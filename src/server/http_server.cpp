@@ -240,20 +240,21 @@ void HttpServer::CreateListeningSocket() {
     std::lock_guard lock(mu_);
     weak = listenerQueue_;
   }
-  auto queued = std::make_shared<std::atomic<bool>>(false);
   try {
-    listenWatch_ = core_.notifier.Watch(fd, EPOLLIN | EPOLLET, [this, weak, queued](uint32_t ev) {
+    // Served by the readiness threads, one report per arming: the thread that learns of new
+    // connections accepts and sets them up itself (when the listener's queue is idle), without
+    // handing the work to a worker first.
+    listenWatch_ = core_.notifier.WatchOneShot(fd, EPOLLIN, [this, weak](uint32_t ev) {
       auto queue = weak.lock();
       if (!queue) return;
       if (ev & (EPOLLHUP | EPOLLERR)) {
-        queue->Post(MakeJob([this](JobQueue&) {
+        queue->RunOrPost(MakeJob([this](JobQueue&) {
           ListenLostJob();
           AfterListenerEvent();
         }));
-      } else if (!queued->exchange(true)) {
-        queue->Post(MakeJob([this, queued](JobQueue&) {
-          queued->store(false);
-          AcceptJob();
+      } else {
+        queue->RunOrPost(MakeJob([this](JobQueue&) {
+          ArmListener(AcceptJob());
           AfterListenerEvent();
         }));
       }
@@ -286,7 +287,31 @@ void HttpServer::CloseListeningSocket() {
   listeningSettings_.reset();
 }
 
-void HttpServer::AcceptJob() {
+void HttpServer::ArmListener(bool drained) {
+  if (!listenWatch_) return;  // closed meanwhile
+  if (drained) {
+    core_.notifier.Rearm(listenWatch_, EPOLLIN);
+    return;
+  }
+  // The queue still holds connections that could not be taken (no descriptor, no memory):
+  // armed now, it would be reported again at once, over and over.
+  std::weak_ptr<JobQueue> weak;
+  {
+    std::lock_guard lock(mu_);
+    weak = listenerQueue_;
+  }
+  Timers& timers = core_.notifier.GetTimers();
+  timers.EnableJob(
+      timers.Create(), kAcceptRetry, true, true,
+      [this] {
+        return MakeJob([this](JobQueue&) {
+          if (listenWatch_) core_.notifier.Rearm(listenWatch_, EPOLLIN);
+        });
+      },
+      weak);
+}
+
+bool HttpServer::AcceptJob() {
   // The listen queue holds only kListenBacklog connections, and a connect it turns away is repeated
   // by the client only a second later, while setting a connection up costs many accepts. So
   // connections are taken first and set up after, and the queue is emptied again every few set-ups.
@@ -303,6 +328,7 @@ void HttpServer::AcceptJob() {
   } closeLeft{taken};
   bool accepting = true;
   bool lost = false;
+  bool drained = true;
   for (;;) {
     while (accepting) {
       int fd;
@@ -325,7 +351,8 @@ void HttpServer::AcceptJob() {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) break;  // looked at again after the set-ups
       lost = errno == EINVAL;                              // the socket no longer listens
-      accepting = false;                                   // anything else: wait for more readiness
+      drained = false;                                     // anything else: try again later
+      accepting = false;
     }
     if (taken.empty()) break;
     for (int i = 0; i < kSetUpsPerLook && !taken.empty(); ++i) {
@@ -335,6 +362,7 @@ void HttpServer::AcceptJob() {
     }
   }
   if (lost) ListenLostJob();
+  return drained;
 }
 
 // Whether the descriptor an accept just returned lies in the last slots of the process's table.

@@ -86,9 +86,14 @@ class HttpServer : public ConnectionEvents, public ListenerEvents {
   bool PostToListener(std::unique_ptr<Job> job, bool atHead = false);
   void StartJob();
   void CreateListeningSocket();
-  // Takes every connection waiting in the listen queue and sets each up (AcceptOne).
-  void AcceptJob();
+  // Takes every connection waiting in the listen queue and sets each up (AcceptOne); false when
+  // an accept failed for another reason than an empty queue.
+  bool AcceptJob();
   void AcceptOne(int fd, const sockaddr_in& peer);
+  // Arms the listening socket for its next report once AcceptJob (which returns whether it took
+  // the queue to its end) is done; after a failed accept only kAcceptRetry later.
+  void ArmListener(bool drained);
+  static constexpr std::chrono::milliseconds kAcceptRetry{100};
   // Connections set up before the listen queue is emptied again. A set-up costs several accepts,
   // and a burst's connects arrive faster than set-ups go, so only a few come between two looks.
   static constexpr int kSetUpsPerLook = 4;

@@ -1,4 +1,8 @@
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +41,46 @@ TEST_F(HttpServerTest, AnswersCollectedOutputWithItsComputedLength) {
   TestClient client(port_);
   client.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(client.ReadUntil("def"), "HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 6\r\n\r\nabcdef");
+}
+
+// A connect that arrives while the process has no descriptor to spare cannot be accepted; it
+// waits in the listen queue and is taken once descriptors are free again, though no new
+// connect comes to report the listening socket a second time.
+TEST_F(HttpServerTest, AConnectRefusedForWantOfDescriptorsIsTakenOnceTheyAreFree) {
+  AnswerWith("hi");
+  Start();
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(std::stoi(port_)));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = ::dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit full = saved;
+  full.rlim_cur = static_cast<rlim_t>(lowestFree);  // every further descriptor fails (EMFILE)
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
+  const bool connected =
+      ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  std::this_thread::sleep_for(300ms);  // the server's accepts fail meanwhile
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_TRUE(connected);
+  const std::string request = "GET / HTTP/1.1\r\n\r\n";
+  ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(request.size()));
+  std::string answer;
+  char buffer[4096];
+  pollfd readable{client, POLLIN, 0};
+  while (answer.find("hi") == std::string::npos && ::poll(&readable, 1, 10000) > 0) {
+    const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(client);
+  EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 2\r\n\r\nhi");
 }
 
 TEST_F(HttpServerTest, ConnectionEventsComeInTheirOrder) {
