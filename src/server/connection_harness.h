@@ -48,6 +48,9 @@ class ManualConnectionQueue final : public ConnectionQueue {
   }
   bool Finished() const { return finished_; }
 
+ protected:
+  bool MessagesWaiting() const override { return !inbox_.empty(); }
+
  private:
   std::deque<ConnectionMessage> inbox_;
   bool finished_ = false;

@@ -34,8 +34,9 @@ std::unique_ptr<Job> ConnectionQueue::MakeMessageJob(ConnectionMessage message) 
 bool ConnectionQueue::Work(Job& job) {
   try {
     if (auto* message = dynamic_cast<MessageJob*>(&job)) {
+      messagesWaiting_.fetch_sub(1);
       if (connection_.Handle(message->Message())) return true;
-      connection_.RearmSocket();
+      if (!MessagesWaiting()) connection_.RearmSocket();
       return false;
     }
     return JobQueue::Work(job);
@@ -50,11 +51,13 @@ bool ConnectionQueue::Work(Job& job) {
 }
 
 void ConnectionQueue::PostMessage(ConnectionMessage message, bool atHead) {
-  Post(MakeMessageJob(message), false, atHead);
+  messagesWaiting_.fetch_add(1);
+  if (!Post(MakeMessageJob(message), false, atHead)) messagesWaiting_.fetch_sub(1);
 }
 
 void ConnectionQueue::RunOrPostMessage(ConnectionMessage message, bool atHead) {
-  RunOrPost(MakeMessageJob(message), atHead);
+  messagesWaiting_.fetch_add(1);
+  if (!RunOrPost(MakeMessageJob(message), atHead)) messagesWaiting_.fetch_sub(1);
 }
 
 void ConnectionQueue::Notify(uint32_t events) {

@@ -12,9 +12,10 @@ namespace vidoria {
 // Created by the listener through the worker pool; freed once its connection closed. A readiness
 // thread reports the socket's readiness (Notify) and runs the message itself when the queue is
 // idle (JobQueue::RunOrPost), else queues it; the coalescing flags keep at most one read and one
-// write message waiting at a time. The socket reports once per arm: every message job re-arms it
-// at its end for what the connection then waits for (Connection::RearmSocket), so a report that
-// queues nothing always finds a message waiting or running that will re-arm it.
+// write message waiting at a time. The socket reports once per arm: the last of the waiting
+// message jobs re-arms it at its end for what the connection then waits for
+// (Connection::RearmSocket), so a report that queues nothing always finds a message waiting or
+// running that will re-arm it, and a connection that closes next is not armed in between.
 class ConnectionQueue : public JobQueue {
  public:
   // `timers` run the idle timer; nullptr takes the server's notifier's.
@@ -39,6 +40,9 @@ class ConnectionQueue : public JobQueue {
 
  protected:
   bool Work(Job& job) override;
+  // Whether another message for the connection waits to run (then it, not the one ending now,
+  // arms the socket). Queues that keep their messages elsewhere say so themselves.
+  virtual bool MessagesWaiting() const { return messagesWaiting_.load() > 0; }
 
  private:
   friend class Connection;
@@ -53,6 +57,8 @@ class ConnectionQueue : public JobQueue {
   // The client has ended its side (readiness threads set, the connection's jobs read): with
   // edge-triggered readiness its end is reported once, together with its last bytes.
   std::atomic<bool> peerEnded_{false};
+  // Message jobs posted and not yet begun (any thread posts; the queue's jobs take them).
+  std::atomic<int> messagesWaiting_{0};
 };
 
 }  // namespace vidoria
