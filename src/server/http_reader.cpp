@@ -81,42 +81,42 @@ HttpReader::Outcome HttpReader::Process(ServerRequest& request, ServerResponse& 
     if (!input_.empty()) dataPending_ = true;
     return Outcome::kBusy;
   }
+  if (stage_ == Stage::kRefused) return Outcome::kInvalid;
   while (!input_.empty()) {
-    if (!headerComplete_ && !lineSeen_) {
+    if (stage_ == Stage::kRequestLine) {
+      // A line longer than the limit is refused as soon as it is, ended or not.
       const size_t crlf = Find(kCrLf);
-      const size_t p = crlf == std::string::npos ? 0 : crlf + 1;  // 1-based position of the CR
       const size_t max = limits_.maxRequestSize;
-      if (max > 0 && (p > max + 1 || (p == 0 && input_.size() > max + 2))) {
+      if (max > 0 && (crlf == std::string::npos ? input_.size() > max + 2 : crlf > max)) {
         Invalid(request, input_, callbacks);
         return Outcome::kInvalid;
       }
-      if (p > 0 && !ParseRequestLine(request, response, crlf)) {
+      if (crlf != std::string::npos && !ParseRequestLine(request, response, crlf)) {
         Invalid(request, request.FileName(), callbacks);
         return Outcome::kInvalid;
       }
     }
-    if (lineSeen_ && !headerComplete_) {
+    if (stage_ == Stage::kHeader) {
       if (input_.starts_with(kCrLf)) {
         Consume(2);
-        headerComplete_ = true;
+        stage_ = Stage::kBody;
         request.ApplyFixup(limits_.fixup);
       } else {
         const size_t found = Find("\r\n\r\n");
-        const size_t f = found == std::string::npos ? 0 : found + 1;
         const size_t max = limits_.maxHeaderSize;
-        if (max > 0 && (f > max || (f == 0 && input_.size() > max + 4))) {
+        if (max > 0 && (found == std::string::npos ? input_.size() > max + 4 : found >= max)) {
           Invalid(request, request.FileName(), callbacks);
           return Outcome::kInvalid;
         }
-        if (f > 0) {
+        if (found != std::string::npos) {
           ParseHeaderBlock(request, std::string_view(input_).substr(0, found + 4));
           Consume(found + 4);
-          headerComplete_ = true;
+          stage_ = Stage::kBody;
           request.ApplyFixup(limits_.fixup);
         }
       }
     }
-    if (!headerComplete_) return Outcome::kNeedMore;
+    if (stage_ != Stage::kBody) return Outcome::kNeedMore;
 
     if (chunked_) {
       const ChunkStep step = ReadChunked(request, callbacks);
@@ -140,7 +140,7 @@ HttpReader::Outcome HttpReader::Process(ServerRequest& request, ServerResponse& 
         contentRemaining_ = 0;
         request.complete = true;
       }
-      if (request.complete) headerComplete_ = lineSeen_ = false;
+      if (request.complete) stage_ = Stage::kRequestLine;
       if (callbacks.received) callbacks.received();
       request.started = false;
     }
@@ -159,7 +159,7 @@ bool HttpReader::ParseRequestLine(ServerRequest& request, ServerResponse& respon
   response.Clear();
   contentRemaining_ = 0;
   chunked_ = false;
-  chunkState_ = 0;
+  chunkPart_ = ChunkPart::kSizeLine;
   chunkRemaining_ = 0;
   const std::string line = input_.substr(0, lineEnd);
   Consume(lineEnd + 2);
@@ -194,7 +194,7 @@ bool HttpReader::ParseRequestLine(ServerRequest& request, ServerResponse& respon
     request.Query().Clear();
     request.SetFileName(target);
   }
-  lineSeen_ = true;
+  stage_ = Stage::kHeader;
   return true;
 }
 
@@ -217,7 +217,7 @@ void HttpReader::ParseHeaderBlock(ServerRequest& request, std::string_view block
     if (name == "CONNECTION" && EqualsIgnoreCase(value, "close")) request.close = true;
     if (name == "TRANSFER-ENCODING" && EqualsIgnoreCase(value, "chunked")) {
       chunked_ = true;
-      chunkState_ = 0;
+      chunkPart_ = ChunkPart::kSizeLine;
     }
   }
   const std::string type = request.ContentType();
@@ -234,8 +234,8 @@ void HttpReader::ParseHeaderBlock(ServerRequest& request, std::string_view block
 }
 
 HttpReader::ChunkStep HttpReader::ReadChunked(ServerRequest& request, const Callbacks& callbacks) {
-  switch (chunkState_) {
-    case 0: {
+  switch (chunkPart_) {
+    case ChunkPart::kSizeLine: {
       // A size line is held to the request line's limit, however the bytes were split into
       // packets; otherwise one that never ends would grow the buffer without bound.
       const size_t end = Find(kCrLf);
@@ -246,10 +246,10 @@ HttpReader::ChunkStep HttpReader::ReadChunked(ServerRequest& request, const Call
       if (end == std::string::npos) return ChunkStep::kNeedMore;
       chunkRemaining_ = ChunkSize(TrimControl(std::string_view(input_).substr(0, end)));
       Consume(end + 2);
-      chunkState_ = 1;
+      chunkPart_ = ChunkPart::kData;
       return ChunkStep::kStep;
     }
-    case 1:
+    case ChunkPart::kData:
       if (input_.empty()) return ChunkStep::kNeedMore;
       if (static_cast<int64_t>(input_.size()) < chunkRemaining_) {
         content_ += input_;
@@ -263,19 +263,20 @@ HttpReader::ChunkStep HttpReader::ReadChunked(ServerRequest& request, const Call
         Consume(static_cast<size_t>(chunkRemaining_));
         request.contentIn += chunkRemaining_;
         chunkRemaining_ = 0;
-        chunkState_ = 2;
+        chunkPart_ = ChunkPart::kDataEnd;
       } else {
-        chunkState_ = 3;
+        chunkPart_ = ChunkPart::kLastEnd;
       }
       return ChunkStep::kStep;
-    default:
+    case ChunkPart::kDataEnd:
+    case ChunkPart::kLastEnd:
       if (input_.size() < 2) return ChunkStep::kNeedMore;
       Consume(2);
-      if (chunkState_ == 2) {
-        chunkState_ = 0;
+      if (chunkPart_ == ChunkPart::kDataEnd) {
+        chunkPart_ = ChunkPart::kSizeLine;
       } else {
         request.complete = true;
-        headerComplete_ = lineSeen_ = false;
+        stage_ = Stage::kRequestLine;
       }
       if (callbacks.received) callbacks.received();
       request.started = false;
@@ -285,7 +286,7 @@ HttpReader::ChunkStep HttpReader::ReadChunked(ServerRequest& request, const Call
 
 void HttpReader::Invalid(ServerRequest& request, std::string_view fileName,
                          const Callbacks& callbacks) {
-  lineSeen_ = false;
+  stage_ = Stage::kRefused;
   request.SetFileName(std::string(fileName));
   if (callbacks.invalid) callbacks.invalid();
 }
@@ -300,10 +301,10 @@ void HttpReader::RequestDone() {
   // A connection waiting for its next request keeps no room from the last one.
   std::string().swap(content_);
   if (input_.empty()) std::string().swap(input_);
-  lineSeen_ = headerComplete_ = false;
+  if (stage_ != Stage::kRefused) stage_ = Stage::kRequestLine;
   contentRemaining_ = 0;
   chunked_ = false;
-  chunkState_ = 0;
+  chunkPart_ = ChunkPart::kSizeLine;
   chunkRemaining_ = 0;
 }
 

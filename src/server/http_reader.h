@@ -65,11 +65,16 @@ class HttpReader {
   std::string input_;
   size_t searched_ = 0;  // leading input bytes known to hold no needle; reset by Consume
   std::string content_;
-  bool lineSeen_ = false;
-  bool headerComplete_ = false;
+  // Where the current request is: each request goes from its line through its header to its
+  // body; after a refusal nothing more is read (the connection closes).
+  enum class Stage { kRequestLine, kHeader, kBody, kRefused };
+  Stage stage_ = Stage::kRequestLine;
   int64_t contentRemaining_ = 0;  // -1: not announced
   bool chunked_ = false;
-  int chunkState_ = 0;  // 0 size line, 1 data, 2 data done (CR LF), 3 last chunk (final CR LF)
+  // Where a chunked body is: a chunk's size line, its data, the CR LF after the data, or the CR
+  // LF that ends the last (empty) chunk.
+  enum class ChunkPart { kSizeLine, kData, kDataEnd, kLastEnd };
+  ChunkPart chunkPart_ = ChunkPart::kSizeLine;
   int64_t chunkRemaining_ = 0;
   bool dataPending_ = false;
 };

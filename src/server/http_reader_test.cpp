@@ -147,6 +147,26 @@ TEST_F(ReaderTest, MalformedRequestLinesAreInvalidWithTheOffendingText) {
   }
 }
 
+// A refused request ends the reading: the connection is closing, and bytes behind the refused
+// ones (a request pipelined after it, or whatever follows a broken chunk) must not be taken for
+// a request of their own, even after the refusal's answer left.
+TEST_F(ReaderTest, NothingIsReadAfterARefusal) {
+  const std::string next = "GET /next HTTP/1.1\r\n\r\n";
+  const std::string refused[] = {
+      "GET /x FTP/1.0\r\n\r\n",
+      "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(128010, '1'),
+  };
+  for (const std::string& bytes : refused) {
+    SCOPED_TRACE(bytes.substr(0, 20));
+    Harness fresh;
+    EXPECT_EQ(fresh.Feed(bytes), HttpReader::Outcome::kInvalid);
+    EXPECT_EQ(fresh.Feed(next), HttpReader::Outcome::kInvalid);
+    EXPECT_EQ(fresh.NextRequest(), HttpReader::Outcome::kInvalid);
+    EXPECT_EQ(fresh.invalid, 1);
+    EXPECT_TRUE(fresh.steps.empty() || !fresh.steps.back().complete);
+  }
+}
+
 TEST_F(ReaderTest, BareLineFeedsNeverEndARequestLine) {
   EXPECT_EQ(Feed("GET / HTTP/1.1\n\n"), HttpReader::Outcome::kNeedMore);
   EXPECT_TRUE(steps.empty());
