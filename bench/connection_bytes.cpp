@@ -104,7 +104,7 @@ int Run(int n, int64_t answer, bool asText) {
   server.maxHeaderSize = 16000;
   // One piece per data-sent step, as files go out.
   auto sendPiece = [&](vidoria::Connection& c) {
-    if (!c.Request().complete || c.Response().done) return;
+    if (!c.Request().complete || c.Response().Done()) return;
     if (!c.Response().HasContentLength()) c.Response().SetContentLength(answer);
     const int64_t out = c.Response().contentOut;
     const int64_t size = std::min(kPiece, c.Response().ContentLength() - out);

@@ -51,7 +51,7 @@ void Connection::DataReceivedStep() {
     }
   }
   if (Request().accepted && active_) {
-    if (!Response().done) RunEvent(active_->onDataReceived);
+    if (!Response().Done()) RunEvent(active_->onDataReceived);
     GetExchange().writer.Flush();
     return;
   }
@@ -80,7 +80,7 @@ void Connection::DataSentStep() {
   if (!Open()) return;
   if (GetExchange().writer.SentSomething()) idle_.Apply(settings_.timeout.afterDataSent);
   RunEventAndFlush(active_ ? active_->onDataSent : settings_.events.onDataSent);
-  const bool sent = Response().sent;
+  const bool sent = Response().Sent();
   if (sent) {
     dispatch::LinkChain(active_, &DataServerLink::onResponseDone, *this);
     RunEvent(settings_.events.onResponseDone);
@@ -92,7 +92,7 @@ void Connection::DataSentStep() {
   }
   if (Open()) {
     RunEventAndFlush(active_ ? active_->onReadyToSend : settings_.events.onReadyToSend);
-    if (Response().sent && Request().close) Disconnect();
+    if (Response().Sent() && Request().close) Disconnect();
   }
   if (sent) {
     Request().Clear();

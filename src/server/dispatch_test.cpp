@@ -135,7 +135,7 @@ TEST_F(DispatchTest, ClientVanishingMidTransferTellsTheOwningProvider) {
   provider->onCheckRequest = [](Connection& c) { c.Accept(); };
   // Streams 64 MiB one piece per data-sent step, as a file would be.
   auto piece = [&](Connection& c) {
-    if (c.Response().done || c.Request().FileName() != "/big") return;
+    if (c.Response().Done() || c.Request().FileName() != "/big") return;
     ++pieces;
     c.Write(std::string(64240, 'v'));
   };

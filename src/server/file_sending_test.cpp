@@ -128,7 +128,7 @@ class FileSendingTest : public testing::ConnectionHarness {
     const FileFollows follows =
         mode == Mode::kFileAhead ? FileFollows::kToTheEnd : FileFollows::kUnknown;
     auto sendPiece = [this, path, asText, follows](Connection& c) {
-      if (!c.Request().complete || c.Response().done) return;
+      if (!c.Request().complete || c.Response().Done()) return;
       const int64_t out = c.Response().contentOut;
       const int64_t size = std::min(kPiece, c.Response().ContentLength() - out);
       if (size <= 0) return;
@@ -165,7 +165,7 @@ class FileSendingTest : public testing::ConnectionHarness {
     server_->onDataOut = [this](Connection& c) {
       events_.push_back("out " + std::to_string(c.DataOut()) + " content " +
                         std::to_string(c.Response().contentOut) +
-                        (c.Response().done ? " done" : ""));
+                        (c.Response().Done() ? " done" : ""));
     };
   }
 

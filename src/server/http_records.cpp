@@ -244,10 +244,7 @@ void ServerResponse::Clear() {
   ClearHeader();
   statusCode = 200;
   statusText = "OK";
-  sending = false;
-  headerSent = false;
-  done = false;
-  sent = false;
+  phase = Phase::kNone;
   sendContent = true;
   contentOut = 0;
 }

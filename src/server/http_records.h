@@ -144,15 +144,21 @@ class ServerResponse : public HttpHeader {
   std::string statusText = "OK";
   bool sendContent = true;  // false: a HEAD answer, the length announced and no body sent
 
-  // The answer's phase, kept by the connection's ResponseWriter; handlers only read it.
-  // Legal states: Sent implies Done; HeaderSent and Sending are equal; Done without HeaderSent
-  // only after Sent. All fall with Clear when the next request begins.
-  bool sending = false;     // the header was written; the last byte has not left yet
-  bool headerSent = false;  // as Sending (an answer of unknown length keeps both to its end)
-  bool done = false;        // the last body byte was written (it may still wait to leave); no
-                            // further Write is allowed
-  bool sent = false;        // the last byte left through the socket (answers of known length)
-  int64_t contentOut = 0;   // body bytes written so far
+  // The answer's phase, set only by the connection's ResponseWriter; handlers read it through
+  // the accessors below. Back to kNone with Clear when the next request begins.
+  enum class Phase : uint8_t {
+    kNone,     // no header written yet
+    kWriting,  // the header was written, the body not all (an answer of unknown length stays
+               // here to its end)
+    kWritten,  // the last body byte was written (it may still wait to leave): no further Write
+    kSent,     // the last byte left through the socket (answers of known length)
+  };
+  Phase phase = Phase::kNone;
+  // The header has been written and the answer has not left whole yet.
+  bool HeaderSent() const { return phase == Phase::kWriting || phase == Phase::kWritten; }
+  bool Done() const { return phase == Phase::kWritten || phase == Phase::kSent; }
+  bool Sent() const { return phase == Phase::kSent; }
+  int64_t contentOut = 0;  // body bytes written so far
 };
 
 }  // namespace vidoria

@@ -161,7 +161,7 @@ TEST(ServerResponseTest, SetHeaderTextReadsStatusLine) {
 TEST(ServerResponseTest, ClearRestoresDefaults) {
   ServerResponse response;
   response.Status(206, "Partial Content");
-  response.sending = response.headerSent = response.done = response.sent = true;
+  response.phase = ServerResponse::Phase::kSent;
   response.sendContent = false;
   response.contentOut = 77;
   response.SetContentLength(77);
@@ -170,7 +170,7 @@ TEST(ServerResponseTest, ClearRestoresDefaults) {
   response.Clear();
   EXPECT_EQ(response.statusCode, 200);
   EXPECT_EQ(response.statusText, "OK");
-  EXPECT_FALSE(response.sending || response.headerSent || response.done || response.sent);
+  EXPECT_EQ(response.phase, ServerResponse::Phase::kNone);
   EXPECT_TRUE(response.sendContent);
   EXPECT_EQ(response.contentOut, 0);
   EXPECT_EQ(response.HeaderText(), "");

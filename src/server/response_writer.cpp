@@ -10,7 +10,7 @@ namespace vidoria {
 void ResponseWriter::Write(std::string_view text) {
   Connection& c = connection_;
   if (!c.Open()) return;
-  if (response_.done) throw EConnection("Error! Answer allready sent for this request.");
+  if (response_.Done()) throw EConnection("Error! Answer allready sent for this request.");
   c.idle_.Apply(c.settings_.timeout.afterDataSend);
   auto checkLength = [&] {
     if (response_.HasContentLength() &&
@@ -18,7 +18,7 @@ void ResponseWriter::Write(std::string_view text) {
       throw EConnection("Error! Sending more data out than specified in header.");
     }
   };
-  if (response_.headerSent) {
+  if (response_.HeaderSent()) {
     checkLength();
     SendBody(text);
     return;
@@ -34,7 +34,7 @@ void ResponseWriter::Write(std::string_view text) {
 }
 
 void ResponseWriter::WriteHeader(bool sendNow) {
-  if (response_.headerSent) {
+  if (response_.HeaderSent()) {
     throw EConnection("Error! Sending multiple headers for one request.");
   }
   connection_.idle_.Apply(connection_.settings_.timeout.afterDataSend);
@@ -62,8 +62,7 @@ void ResponseWriter::WriteHeaderNow(bool sendNow) {
   if (request_.close) out_.append("Connection: close\r\n");
   out_.append("\r\n");
   const size_t headerSize = out_.size() - headerStart;
-  response_.headerSent = true;
-  response_.sending = true;
+  response_.phase = ServerResponse::Phase::kWriting;
   if (response_.sendContent && !response_.HasContentLength()) {
     contentToWrite_ = -1;
     bytesToDeliver_ = -1;
@@ -78,12 +77,16 @@ void ResponseWriter::WriteHeaderNow(bool sendNow) {
     if (!response_.sendContent) response_.SetValue("CONTENT-LENGTH", "");
     bytesToDeliver_ = static_cast<int64_t>(headerSize) + contentToWrite_;
   }
-  response_.done = contentToWrite_ == 0;
+  MarkWritten(contentToWrite_ == 0);
   // The session lock of a request is released once its last byte has been written.
-  if (response_.done) connection_.ReleaseSessionLock();
+  if (response_.Done()) connection_.ReleaseSessionLock();
   headerWritten_ = true;
   // With a body to follow and no hurry, the header leaves together with its first piece.
   if (sendNow || contentToWrite_ <= 0) TrySend();
+}
+
+void ResponseWriter::MarkWritten(bool written) {
+  response_.phase = written ? ServerResponse::Phase::kWritten : ServerResponse::Phase::kWriting;
 }
 
 void ResponseWriter::CountBody(int64_t size) {
@@ -96,9 +99,9 @@ void ResponseWriter::CountBody(int64_t size) {
     }
     contentToWrite_ -= size;
   }
-  response_.done = contentToWrite_ == 0;
+  MarkWritten(contentToWrite_ == 0);
   response_.contentOut += size;
-  if (response_.done) connection_.ReleaseSessionLock();
+  if (response_.Done()) connection_.ReleaseSessionLock();
 }
 
 void ResponseWriter::CheckNoneAhead() const {
@@ -120,7 +123,7 @@ void ResponseWriter::WriteFile(const std::string& path, int64_t offset, int64_t 
                                std::function<void(Connection&)> onReadError, FileFollows follows) {
   Connection& c = connection_;
   if (!c.Open() || length <= 0) return;
-  if (!response_.headerSent && (!response_.HasContentLength() || outputBuffering_)) {
+  if (!response_.HeaderSent() && (!response_.HasContentLength() || outputBuffering_)) {
     // Collected output is text until the event ends; so are these bytes then.
     AnswerFile file;
     std::string bytes;
@@ -129,9 +132,9 @@ void ResponseWriter::WriteFile(const std::string& path, int64_t offset, int64_t 
     if (!whole) c.RunEvent(onReadError);
     return;
   }
-  if (response_.done) throw EConnection("Error! Answer allready sent for this request.");
+  if (response_.Done()) throw EConnection("Error! Answer allready sent for this request.");
   c.idle_.Apply(c.settings_.timeout.afterDataSend);
-  if (!response_.headerSent) WriteHeaderNow(false);
+  if (!response_.HeaderSent()) WriteHeaderNow(false);
   if (response_.HasContentLength() && length > response_.ContentLength() - response_.contentOut) {
     throw EConnection("Error! Sending more data out than specified in header.");
   }
@@ -173,7 +176,7 @@ void ResponseWriter::FileFailed() {
   file_.Close();
   response_.contentOut -= unsent;
   if (contentToWrite_ >= 0) contentToWrite_ += unsent;
-  response_.done = contentToWrite_ == 0;
+  MarkWritten(contentToWrite_ == 0);
   std::function<void(Connection&)> handler;
   handler.swap(onFileError_);
   connection_.RunEvent(handler);
@@ -182,8 +185,8 @@ void ResponseWriter::FileFailed() {
 void ResponseWriter::Flush() {
   if (!outputBuffering_) return;
   outputBuffering_ = false;
-  if (response_.done) throw EConnection("Error! Answer allready sent for this request.");
-  if (!response_.headerSent) {
+  if (response_.Done()) throw EConnection("Error! Answer allready sent for this request.");
+  if (!response_.HeaderSent()) {
     if (!response_.HasContentLength()) {
       response_.SetContentLength(static_cast<int64_t>(outputBuffer_.size()));
     }
@@ -279,14 +282,12 @@ void ResponseWriter::TrySend() {
 }
 
 void ResponseWriter::Delivered(size_t n) {
-  if (!response_.headerSent || bytesToDeliver_ < 0) return;
+  if (!response_.HeaderSent() || bytesToDeliver_ < 0) return;
   bytesToDeliver_ -= static_cast<int64_t>(n);
-  response_.sent = bytesToDeliver_ <= 0;
-  if (response_.sent) {
+  if (bytesToDeliver_ <= 0) {
+    response_.phase = ServerResponse::Phase::kSent;
     request_.started = false;
     request_.active = false;
-    response_.sending = false;
-    response_.headerSent = false;
     headerWritten_ = false;
     fileFollows_ = false;
     ahead_ = 0;     // none can be left: they were all part of this answer's length

@@ -27,8 +27,7 @@ enum class FileFollows {
 // into bytes for the connection's Socket, keeps what the socket did not take yet, and reports
 // each send back to the connection (OnSent), which runs the data-out events.
 //
-// The writer owns the response record's HeaderSent, Sending, Done and Sent flags and
-// ContentOut; see ServerResponse for their legal states.
+// The writer owns the response record's phase and ContentOut; see ServerResponse.
 //
 // Output waiting to leave is the text in out_, then at most one stretch of the answer's file
 // (file_), sent with Socket::SendFile. Text or a stretch written while one waits is put behind
@@ -82,6 +81,8 @@ class ResponseWriter {
  private:
   void WriteHeaderNow(bool sendNow);
   void SendBody(std::string_view text);
+  // The answer's header is written, and its body all of it (`written`) or not yet.
+  void MarkWritten(bool written);
   // Counts `size` more body bytes as written; raises the errors of writing past the length.
   void CountBody(int64_t size);
   // Reads the waiting stretch into out_, behind the text before it.

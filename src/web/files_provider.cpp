@@ -201,14 +201,14 @@ void FilesProvider::SendBody(Connection& c) {
   if (!c.Request().complete) {
     // Only a file answer under way can still be refused here; every other answer was written
     // whole when the request was claimed, and a large body was refused then.
-    if (c.Request().GetInfo().Has("fname") && !c.Response().headerSent &&
+    if (c.Request().GetInfo().Has("fname") && !c.Response().HeaderSent() &&
         c.Request().ContentLength() > kMaxAcceptedContent) {
       RefuseLargeBody(c, c.Request().ContentLength());
     }
     return;
   }
   Info& info = c.Request().GetInfo();
-  if (!info.Has("fname") || c.Response().done) return;
+  if (!info.Has("fname") || c.Response().Done()) return;
   const int64_t length = c.Response().ContentLength();
   const int64_t out = c.Response().contentOut;
   if (out >= length) return;
