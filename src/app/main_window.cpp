@@ -71,7 +71,7 @@ MainWindow::MainWindow(EngineOptions options, Dialogs& dialogs, QWidget* parent)
 
 MainWindow::~MainWindow() {
   tickTimer_.stop();
-  if (created_) engine_->Destroy();
+  if (life_ >= Life::kCreated) engine_->Destroy();
   alive_->store(false);
   engine_->Activity().SetListener({});
   player_->Stop();
@@ -129,7 +129,8 @@ bool MainWindow::Create() {
     });
     return false;
   }
-  created_ = true;
+  const bool closeWaiting = life_ == Life::kCloseWaiting;
+  life_ = Life::kCreated;
   RestorePlace();
   setAcceptDrops(true);
   ShowSettings();
@@ -137,7 +138,7 @@ bool MainWindow::Create() {
   ShowUsers();
   RefreshStatus();
   tickTimer_.start();
-  if (closeRequested_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  if (closeWaiting) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
   return true;
 }
 
@@ -160,8 +161,8 @@ void MainWindow::StorePlace() {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (!shown_ && created_) {
-    shown_ = true;
+  if (life_ == Life::kCreated) {
+    life_ = Life::kShown;
     FirstShow();
   }
 }
@@ -181,12 +182,12 @@ void MainWindow::FirstShow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!created_) {
+  if (life_ < Life::kCreated) {
     // Asked to close while the creation steps wait for a dialog (SIGTERM at the first-run
     // question): the close follows once they are done.
-    closeRequested_ = true;
-  } else if (!closed_) {
-    closed_ = true;
+    life_ = Life::kCloseWaiting;
+  } else if (Running()) {
+    life_ = Life::kClosed;
     StorePlace();
     tickTimer_.stop();
     player_->Stop();  // the player first: it may be reading a file the saves are about
@@ -197,7 +198,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::Tick() {
-  if (ticking_ || !created_ || closed_) return;
+  if (ticking_ || !Running()) return;
   ticking_ = true;
   engine_->Tick(Engine::Clock::now());
   ticking_ = false;
@@ -212,7 +213,7 @@ void MainWindow::QueueError(const std::string& message) {
   pendingErrors_.append(QString::fromStdString(message));
   // Errors met while the window is being made wait until it is up; later ones are shown from
   // the event loop, never from inside the engine's operation that met them.
-  if (shown_) {
+  if (life_ >= Life::kShown) {
     QMetaObject::invokeMethod(this, &MainWindow::ShowPendingErrors, Qt::QueuedConnection);
   }
 }
@@ -222,7 +223,9 @@ void MainWindow::ShowPendingErrors() {
   showingErrors_ = true;
   // Once the window is closed (by the user, or by SIGTERM dismissing the open box) no further
   // box opens: the program ends without waiting for an answer nobody will give.
-  while (!pendingErrors_.isEmpty() && !closed_) dialogs_.ShowError(pendingErrors_.takeFirst());
+  while (!pendingErrors_.isEmpty() && life_ != Life::kClosed) {
+    dialogs_.ShowError(pendingErrors_.takeFirst());
+  }
   showingErrors_ = false;
 }
 

@@ -163,10 +163,11 @@ class MainWindow : public QMainWindow {
 
   QTimer tickTimer_;
   bool ticking_ = false;
-  bool shown_ = false;
-  bool created_ = false;
-  bool closed_ = false;
-  bool closeRequested_ = false;
+  // The window's life, in this order: its creation steps run (a close asked meanwhile waits for
+  // them), the engine runs, the window was shown once, the engine was closed.
+  enum class Life : uint8_t { kCreating, kCloseWaiting, kCreated, kShown, kClosed };
+  Life life_ = Life::kCreating;
+  bool Running() const { return life_ == Life::kCreated || life_ == Life::kShown; }
   QStringList pendingErrors_;
   bool showingErrors_ = false;
   int held_[2] = {0, 0};  // holds per Holder
