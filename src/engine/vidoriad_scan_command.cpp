@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/vidoriad_command_parts.h"
 #include "server/main_thread.h"
+#include "text/utf8.h"
 
 namespace vidoria {
 namespace {
@@ -80,11 +81,15 @@ class ProgressLine {
     winsize size{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
         text.size() >= size.ws_col) {
-      text.resize(size.ws_col - 1);
-      while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
-        text.pop_back();  // not in the middle of a UTF-8 character
+      // Whole characters only: half of one prints as garbage.
+      const size_t room = size.ws_col - 1;
+      size_t end = 0;
+      while (end < text.size()) {
+        const size_t next = end + DecodeUtf8(text, end).length;
+        if (next > room) break;
+        end = next;
       }
-      if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+      text.resize(end);
     }
     out_ << "\r\033[K" << text << std::flush;
   }

@@ -4,18 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "library/case_fold.h"
 #include "platform/file_names.h"
+#include "text/case_fold.h"
+#include "text/utf8.h"
 
 namespace vidoria {
 namespace {
-
-// Characters, not bytes: a single "é" is one character, as the user typed one.
-size_t CharacterCount(std::string_view text) {
-  size_t count = 0;
-  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-  return count;
-}
 
 ListResult WithStatus(std::vector<std::string> items) {
   ListResult result{std::move(items), {}};
@@ -79,7 +73,8 @@ ListResult LibraryList(const Table& libraryTable, std::string_view libraryFilter
 }
 
 ListResult SearchLibrary(const Table& libraryTable, std::string_view text) {
-  const bool everything = CharacterCount(text) < 2;
+  // Characters, not bytes: a single "é" is one character, as the user typed one.
+  const bool everything = Utf8CharacterCount(text) < 2;
   const std::string wanted = FoldCase(text);
   std::vector<std::string> items;
   for (int row = 0; row < libraryTable.RowCount(); ++row) {

@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
-#include "library/case_fold.h"
 #include "library/library_table.h"
 #include "playlists/playlist_table.h"
+#include "text/case_fold.h"
 
 namespace vidoria {
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "library/case_fold.h"
+#include "text/case_fold.h"
 
 namespace vidoria {
 

@@ -1,7 +1,7 @@
 #include "site/item_line.h"
 
-#include "library/case_fold.h"
 #include "site/markup.h"
+#include "text/case_fold.h"
 
 namespace vidoria {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "text/utf8.h"
+
 namespace vidoria {
 
 namespace {
@@ -64,37 +66,6 @@ bool ReadAsReference(std::string_view encoded) {
 }
 
 template <typename Out>
-void WriteHtmlText(Out& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
-template <typename Out>
 void WritePathSegment(Out& out, std::string_view name) {
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);
@@ -119,18 +90,8 @@ void WriteListLineName(Out& out, std::string_view name) {
 
 }  // namespace
 
-void AppendHtmlText(std::string& out, std::string_view text) {
-  WriteHtmlText(out, text);
-}
 void AppendHtmlText(TextSize& out, std::string_view text) {
-  WriteHtmlText(out, text);
-}
-
-std::string HtmlText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  AppendHtmlText(out, text);
-  return out;
+  out.bytes += HtmlTextSize(text);
 }
 
 void AppendPathSegment(std::string& out, std::string_view name) {
@@ -186,13 +147,13 @@ std::string ListLineListName(std::string_view name) {
 }
 
 std::string_view ItemTitle(std::string_view fileName) {
-  size_t end = fileName.size();
-  for (int dropped = 0; dropped < 4 && end > 0; ++dropped) {
-    --end;
-    // Step back over continuation bytes to the first byte of the character.
-    while (end > 0 && (static_cast<unsigned char>(fileName[end]) & 0xC0) == 0x80) --end;
+  // Where the last four characters start, the oldest at starts[seen % 4] once four were seen.
+  std::array<size_t, 4> starts{};
+  size_t seen = 0;
+  for (size_t at = 0; at < fileName.size(); at += DecodeUtf8(fileName, at).length) {
+    starts[seen++ % 4] = at;
   }
-  return fileName.substr(0, end);
+  return seen < 4 ? std::string_view() : fileName.substr(0, starts[seen % 4]);
 }
 
 }  // namespace vidoria

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/escape.h"
+
 namespace vidoria {
 
 // Counts the bytes the Append functions would write, without writing them, so that a page can be
@@ -28,11 +30,7 @@ struct TextSize {
   }
 };
 
-// Escapes & < > " ' (and CR, LF, so that an entry stays one line) for link texts and attribute
-// values.
-std::string HtmlText(std::string_view text);
-// HtmlText(text) appended to `out` (or counted).
-void AppendHtmlText(std::string& out, std::string_view text);
+// The size AppendHtmlText (text/escape.h) would add, for a page whose size is counted first.
 void AppendHtmlText(TextSize& out, std::string_view text);
 
 // Percent-encodes one path segment, byte by byte, upper-case hex. Kept as they are: letters,
@@ -63,7 +61,8 @@ void AppendListLineName(TextSize& out, std::string_view name);
 std::string ListLineListName(std::string_view name);
 
 // The link text of a media file: its name without the last four characters (the ".mp4"),
-// counted as UTF-8 characters so that no character is cut in half; "" for shorter names.
+// counted as UTF-8 characters (a byte that is no UTF-8 counts as one) so that no character is cut
+// in half; "" for shorter names.
 std::string_view ItemTitle(std::string_view fileName);
 
 }  // namespace vidoria

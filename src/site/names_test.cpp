@@ -24,22 +24,6 @@ std::string AsServerReads(std::string path, std::string_view prefix) {
   return PercentDecode(kept);
 }
 
-TEST(NamesTest, HtmlTextEscapesMarkupCharacters) {
-  const struct {
-    std::string_view in, out;
-  } cases[] = {
-      {"Holiday", "Holiday"},
-      {"Tom & Jerry", "Tom &amp; Jerry"},
-      {"<b>bold</b>", "&lt;b&gt;bold&lt;/b&gt;"},
-      {R"(say "hi" 'now')", "say &quot;hi&quot; &#39;now&#39;"},
-      {"already &amp;", "already &amp;amp;"},
-      {"two\r\nlines", "two&#13;&#10;lines"},
-      {"Café #1 100%", "Café #1 100%"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(HtmlText(c.in), c.out) << c.in;
-}
-
 TEST(NamesTest, PathSegmentKeepsPlainNamesAndEncodesTheRest) {
   const struct {
     std::string_view in, out;

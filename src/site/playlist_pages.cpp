@@ -7,6 +7,7 @@
 #include "site/list_files.h"
 #include "site/markup.h"
 #include "site/names.h"
+#include "text/escape.h"
 
 namespace vidoria {
 

@@ -5,6 +5,7 @@
 #include "library/table_layouts.h"
 #include "site/markup.h"
 #include "site/names.h"
+#include "text/escape.h"
 
 namespace vidoria {
 

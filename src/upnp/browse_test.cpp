@@ -320,25 +320,5 @@ TEST(BrowseTest, NothingToBrowseIsAnEmptyDocument) {
   EXPECT_TRUE(ParseDidl(answer.result).empty());
 }
 
-TEST(XmlTextTest, EscapesMarkupAndReplacesWhatXmlCannotHold) {
-  struct Case {
-    std::string in, out;
-  } cases[] = {
-      {"plain", "plain"},
-      {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
-      {"Amélie – 日本 🎬", "Amélie – 日本 🎬"},
-      {"tab\there", "tab\there"},
-      {"line\r\nbreak", "line&#13;&#10;break"},
-      {std::string("nul\0x", 5), "nul\xEF\xBF\xBDx"},
-      {"\x01\x7f", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xff", "\xEF\xBF\xBD"},
-      {"\xc3", "\xEF\xBF\xBD"},                                  // cut short
-      {"\xc0\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong '/'
-      {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
-      {"\xef\xbf\xbe", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // U+FFFE
-  };
-  for (const Case& c : cases) EXPECT_EQ(XmlText(c.in), c.out) << c.in;
-}
-
 }  // namespace
 }  // namespace vidoria

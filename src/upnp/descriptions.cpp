@@ -1,7 +1,7 @@
 #include "upnp/descriptions.h"
 
+#include "text/escape.h"
 #include "upnp/device_icon.h"
-#include "upnp/didl.h"
 
 namespace vidoria {
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "text/escape.h"
 #include "web/dlna_features.h"
 
 namespace vidoria {

@@ -6,7 +6,6 @@
 
 #include "upnp/bookmarks.h"
 #include "upnp/media_tree.h"
-#include "upnp/xml_text.h"
 #include "web/media_facts_cache.h"
 
 namespace vidoria {

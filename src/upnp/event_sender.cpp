@@ -11,14 +11,13 @@
 #include <cerrno>
 #include <charconv>
 
-#include "library/case_fold.h"
+#include "server/text.h"
 
 namespace vidoria {
 
 std::optional<CallbackAddress> ReadCallbackAddress(std::string_view url) {
   constexpr std::string_view kScheme = "http://";
-  if (url.size() <= kScheme.size() ||
-      !SameTextIgnoringCase(url.substr(0, kScheme.size()), kScheme)) {
+  if (url.size() <= kScheme.size() || !StartsWithIgnoreCase(url, kScheme)) {
     return std::nullopt;
   }
   url.remove_prefix(kScheme.size());

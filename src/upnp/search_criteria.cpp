@@ -1,8 +1,10 @@
 #include "upnp/search_criteria.h"
 
-#include <algorithm>
 #include <cctype>
 #include <vector>
+
+#include "server/text.h"
+#include "text/case_fold.h"
 
 namespace vidoria {
 
@@ -13,18 +15,10 @@ struct Token {
   std::string text;
 };
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-bool ContainsLetters(std::string_view text, std::string_view part) {
-  return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         }) != text.end();
+// Values are names a user typed on a TV, so they compare as the library's search does: "ÉTÉ"
+// finds "été". Keywords and class names are the protocol's own ASCII words.
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+  return FoldCase(text).find(FoldCase(part)) != std::string::npos;
 }
 
 std::optional<std::vector<Token>> Tokens(std::string_view text) {
@@ -77,7 +71,7 @@ class Parser {
  private:
   bool Word(std::string_view word) {
     if (at_ < tokens_.size() && tokens_[at_].kind == Token::Kind::kWord &&
-        SameLetters(tokens_[at_].text, word)) {
+        EqualsIgnoreCase(tokens_[at_].text, word)) {
       ++at_;
       return true;
     }
@@ -122,10 +116,10 @@ class Parser {
     const Token& value = tokens_[at_ + 2];
     if (op.kind != Token::Kind::kWord) return std::nullopt;
     at_ += 3;
-    if (SameLetters(op.text, "exists")) {
+    if (EqualsIgnoreCase(op.text, "exists")) {
       if (value.kind != Token::Kind::kWord) return std::nullopt;
-      const bool wanted = SameLetters(value.text, "true");
-      if (!wanted && !SameLetters(value.text, "false")) return std::nullopt;
+      const bool wanted = EqualsIgnoreCase(value.text, "true");
+      if (!wanted && !EqualsIgnoreCase(value.text, "false")) return std::nullopt;
       return [property, wanted](const SearchFields& f) {
         return Property(f, property).has_value() == wanted;
       };
@@ -137,19 +131,19 @@ class Parser {
       test = [](std::string_view v, std::string_view w) { return v == w; };
     } else if (op.text == "!=") {
       test = [](std::string_view v, std::string_view w) { return v != w; };
-    } else if (SameLetters(op.text, "contains")) {
-      test = [](std::string_view v, std::string_view w) { return ContainsLetters(v, w); };
-    } else if (SameLetters(op.text, "doesNotContain")) {
-      test = [](std::string_view v, std::string_view w) { return !ContainsLetters(v, w); };
-    } else if (SameLetters(op.text, "startsWith")) {
+    } else if (EqualsIgnoreCase(op.text, "contains")) {
+      test = [](std::string_view v, std::string_view w) { return ContainsIgnoringCase(v, w); };
+    } else if (EqualsIgnoreCase(op.text, "doesNotContain")) {
+      test = [](std::string_view v, std::string_view w) { return !ContainsIgnoringCase(v, w); };
+    } else if (EqualsIgnoreCase(op.text, "startsWith")) {
       test = [](std::string_view v, std::string_view w) {
-        return v.size() >= w.size() && SameLetters(v.substr(0, w.size()), w);
+        return FoldCase(v).starts_with(FoldCase(w));
       };
-    } else if (SameLetters(op.text, "derivedfrom")) {
+    } else if (EqualsIgnoreCase(op.text, "derivedfrom")) {
       // A class is derived from itself and from every class its name extends.
       test = [](std::string_view v, std::string_view w) {
-        return SameLetters(v, w) ||
-               (v.size() > w.size() && v[w.size()] == '.' && SameLetters(v.substr(0, w.size()), w));
+        return EqualsIgnoreCase(v, w) ||
+               (v.size() > w.size() && v[w.size()] == '.' && StartsWithIgnoreCase(v, w));
       };
     } else {
       return std::nullopt;  // < <= > >= and anything else: no property here is ordered

@@ -1,7 +1,9 @@
 // ContentDirectory search criteria, the part TVs send: "*", comparisons of dc:title, upnp:class,
 // @id and @parentID (=, !=, contains, doesNotContain, derivedfrom, exists, startsWith), joined
 // with and / or and grouped with parentheses. A property the server does not keep is absent:
-// every comparison with it is false and "exists false" true. Pure; any thread.
+// every comparison with it is false and "exists false" true. contains, doesNotContain and
+// startsWith ignore letter case in every script, as the library's search does; keywords and
+// derivedfrom ignore it in ASCII; = and != are exact. Pure; any thread.
 #pragma once
 
 #include <functional>

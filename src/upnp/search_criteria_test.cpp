@@ -44,6 +44,28 @@ TEST(SearchCriteriaTest, TheCriteriaTvsSendMatchAsTheySay) {
   }
 }
 
+TEST(SearchCriteriaTest, TitlesMatchIgnoringCaseBeyondAscii) {
+  const SearchFields video{"library/all/cd34", "library/all", "Un été à Straße",
+                           "object.item.videoItem"};
+  struct Case {
+    const char* criteria;
+    bool matches;
+  } cases[] = {
+      {"dc:title contains \"ÉTÉ\"", true},
+      {"dc:title contains \"STRASSE\"", true},
+      {"dc:title contains \"ete\"", false},  // accents count
+      {"dc:title doesNotContain \"ÉTÉ\"", false},
+      {"dc:title startsWith \"UN ÉTÉ\"", true},
+      {"dc:title startsWith \"été\"", false},
+      {"dc:title = \"un été à straße\"", false},  // = is exact
+  };
+  for (const Case& c : cases) {
+    const auto criterion = ParseSearchCriteria(c.criteria);
+    ASSERT_TRUE(criterion) << c.criteria;
+    EXPECT_EQ((*criterion)(video), c.matches) << c.criteria;
+  }
+}
+
 TEST(SearchCriteriaTest, WhatIsNoCriteriaIsRefused) {
   std::string deep(kMaxCriteriaDepth + 1, '(');
   deep += "dc:title = \"a\"" + std::string(kMaxCriteriaDepth + 1, ')');
@@ -53,7 +75,9 @@ TEST(SearchCriteriaTest, WhatIsNoCriteriaIsRefused) {
         std::string("dc:title ~ \"a\""), std::string("dc:title < \"a\""),
         std::string("(dc:title = \"a\""), std::string("dc:title = \"a\")"),
         std::string("dc:title = \"a\" and"), std::string("dc:title = \"a\" xor @id = \"b\""),
-        std::string("@id exists maybe"), std::string("* and *"), deep}) {
+        std::string("@id exists maybe"), std::string("* and *"),
+        std::string("@id exi\u017Fts true"),  // keywords are ASCII: no long s for an s
+        deep}) {
     EXPECT_FALSE(ParseSearchCriteria(text)) << text;
   }
   std::string deepEnough(kMaxCriteriaDepth, '(');

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <random>
 
-#include "library/case_fold.h"
-#include "upnp/xml_text.h"
+#include "server/text.h"
+#include "text/escape.h"
 
 namespace vidoria {
 
@@ -32,8 +32,7 @@ std::optional<std::string> ReadCallbackHeader(std::string_view header) {
     const size_t close = header.find('>', open);
     if (close == std::string_view::npos) break;
     const std::string_view url = header.substr(open + 1, close - open - 1);
-    if (url.size() > 7 && SameTextIgnoringCase(url.substr(0, 7), "http://"))
-      return std::string(url);
+    if (url.size() > 7 && StartsWithIgnoreCase(url, "http://")) return std::string(url);
   }
   return std::nullopt;
 }
@@ -41,11 +40,10 @@ std::optional<std::string> ReadCallbackHeader(std::string_view header) {
 std::optional<int64_t> ReadTimeoutHeader(std::string_view header) {
   while (!header.empty() && header.front() == ' ') header.remove_prefix(1);
   while (!header.empty() && header.back() == ' ') header.remove_suffix(1);
-  if (SameTextIgnoringCase(header, "infinite") || SameTextIgnoringCase(header, "Second-infinite")) {
+  if (EqualsIgnoreCase(header, "infinite") || EqualsIgnoreCase(header, "Second-infinite")) {
     return Subscriptions::kMaxSeconds;
   }
-  if (header.size() <= 7 || !SameTextIgnoringCase(header.substr(0, 7), "Second-"))
-    return std::nullopt;
+  if (header.size() <= 7 || !StartsWithIgnoreCase(header, "Second-")) return std::nullopt;
   const std::string_view digits = header.substr(7);
   int64_t seconds = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);

@@ -37,20 +37,29 @@ sources_of() {
       echo "$src/mp4/boxes.cpp" "$src/mp4/read_at.cpp" "$src/mp4/media_facts.cpp" \
         "$tools/faststart/layout.cpp" \
         "$tools/faststart/file_io.cpp" "$tools/faststart/faststart.cpp" "${platform_files[@]}" ;;
-    search_criteria) echo "$src/upnp/search_criteria.cpp" ;;
-    soap) echo "$src/upnp/soap.cpp" "$src/upnp/xml_text.cpp" ;;
+    search_criteria)
+      echo "$src/upnp/search_criteria.cpp" "$src/server/text.cpp" "$src/text/case_fold.cpp" \
+        "$src/text/utf8.cpp" ;;
+    soap) echo "$src/upnp/soap.cpp" "$src/text/escape.cpp" "$src/text/utf8.cpp" ;;
     *) echo "build.sh: no driver named $1" >&2; return 1 ;;
+  esac
+}
+# The case fold takes its Unicode tables from GLib.
+libraries_of() {
+  case "$1" in
+    search_criteria) pkg-config --cflags --libs glib-2.0 ;;
   esac
 }
 
 mkdir -p "$out/corpus"
 for driver in "${drivers[@]}"; do
   files="$(sources_of "$driver")"
+  libraries="$(libraries_of "$driver")"
   # Linked to a temporary name first, so a failed build never leaves a stale binary looking fresh.
   # shellcheck disable=SC2086 # the file list splits on spaces; the tree has none in its paths
   "$cxx" -std=c++20 -O2 -g -fno-omit-frame-pointer -Wall -Wextra -D_FILE_OFFSET_BITS=64 \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$src" -I"$tools" "$root/tests/fuzz/${driver}_fuzz.cpp" $files \
+    -I"$src" -I"$tools" "$root/tests/fuzz/${driver}_fuzz.cpp" $files $libraries \
     -o "$out/${driver}_fuzz.tmp"
   mv -f "$out/${driver}_fuzz.tmp" "$out/${driver}_fuzz"
   mkdir -p "$out/corpus/$driver"

@@ -10,7 +10,6 @@
 
 #include "fuzz_expect.h"
 #include "upnp/soap.h"
-#include "upnp/xml_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vidoria;
