@@ -7,13 +7,15 @@
 
 #include <cerrno>
 
+#include "platform/fs_seam.h"
 #include "platform/unique_fd.h"
 
 namespace vidoria {
 
 OsResult<std::string> ReadFileBytes(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) return OsError{"cannot be opened", errno};
+  const int opened = CurrentFileSystem().Open(path, O_RDONLY | O_CLOEXEC);
+  if (opened < 0) return OsError{"cannot be opened", -opened};
+  UniqueFd fd(opened);
   std::string bytes;
   char buffer[65536];
   for (;;) {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/file_names.h"
+#include "platform/fs.h"
 
 namespace vidoria {
 namespace {
@@ -26,12 +27,15 @@ void Walk(const std::string& folder, std::set<FolderId>& seen, std::vector<std::
   if (watch.stopped && watch.stopped()) return;
   std::vector<std::string> subfolders;
   {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    OsResult<UniqueFd> opened = OpenFolder(folder);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opened ? ::fdopendir(opened->Get()) : nullptr,
+                                            ::closedir);
     if (!dir) {
       // The walked folder itself was checked by whoever handed it over; a missing one is no news.
-      if (!top && watch.unreadable) watch.unreadable(folder, errno);
+      if (!top && watch.unreadable) watch.unreadable(folder, opened ? errno : opened.Error().code);
       return;
     }
+    opened->Release();  // closedir closes it now
     struct stat self {};
     if (::fstat(::dirfd(dir.get()), &self) != 0) return;
     if (!seen.insert({self.st_dev, self.st_ino}).second) return;

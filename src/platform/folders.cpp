@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/file_names.h"
+#include "platform/fs.h"
 
 namespace vidoria {
 namespace {
@@ -95,10 +96,9 @@ std::string DataHome(const EnvLookup& env) {
 
 DataFolders FindDataFolder(const std::string& dataHome) {
   const std::string base = WithTrailingSlash(dataHome);
-  std::error_code error;
-  if (fs::is_directory(base + "Kelvane3", error)) return {base + "Kelvane3/", true};
+  if (IsFolder(base + "Kelvane3")) return {base + "Kelvane3/", true};
   const std::string four = base + "Kelvane 4/";
-  return {four, fs::is_directory(four, error)};
+  return {four, IsFolder(four)};
 }
 
 OsStatus CreateDataSubfolders(const std::string& dataFolder) {
