@@ -9,6 +9,7 @@
 #include "library/stored_files.h"
 #include "platform/atomic_write.h"
 #include "platform/autostart.h"
+#include "platform/fs.h"
 #include "playlists/playlist_prune.h"
 #include "playlists/playlist_table.h"
 #include "server/exceptions.h"
@@ -136,8 +137,7 @@ bool Engine::Create() {
   if (options_.dataFolder.empty()) {
     folders = FindDataFolder(DataHome(options_.env));
   } else {
-    std::error_code ec;
-    folders = {options_.dataFolder, std::filesystem::is_directory(options_.dataFolder, ec)};
+    folders = {options_.dataFolder, IsFolder(options_.dataFolder)};
   }
   dataFolder_ = folders.dataFolder;
   if (!folders.dataFolderOk) return false;
@@ -186,8 +186,9 @@ void Engine::LoadStoredFiles() {
 }
 
 void Engine::LoadStoredSettings() {
-  std::error_code ec;
-  if (!std::filesystem::exists(Stored(kSettingsFileName), ec)) {
+  // A settings file that cannot be examined is taken for none, as on a first start.
+  if (const OsResult<PathFacts> stored = Stat(Stored(kSettingsFileName));
+      !stored || stored->kind == PathKind::kNone) {
     if (!options_.askFirstRun || !options_.askFirstRun()) return;
     try {
       for (const std::string& folder : FirstRunFolders(options_.env)) scanner_.Queue(folder);

@@ -2,11 +2,9 @@
 // thread.
 #include "engine/engine.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/fs.h"
 #include "upnp/bookmarks.h"
 #include "upnp/descriptions.h"
 #include "upnp/device_files.h"
@@ -46,10 +44,8 @@ void Engine::StartSharing() {
   std::string uuid = DeviceUuid(Stored(kDeviceFileName), problem);
   if (problem) activity_.Add(*problem);
   if (uuid.empty()) return;
-  char host[256] = {};
-  if (::gethostname(host, sizeof host - 1) != 0) std::strcpy(host, "this computer");
   MediaServerOptions options;
-  options.friendlyName = FriendlyName(host);
+  options.friendlyName = FriendlyName(HostName().value_or("this computer"));
   options.uuid = std::move(uuid);
   options.mediaPort = std::atoi(ListeningPort().c_str());
   options.library = [this] { return library_.Current(); };

@@ -1,14 +1,8 @@
 #include "engine/scan_input.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "platform/file_names.h"
 #include "platform/folder_walk.h"
+#include "platform/fs.h"
 
 namespace vidoria {
 
@@ -17,18 +11,18 @@ std::optional<std::string> ScanInputProblem(const std::string& path) {
     return "Not added: " + Printable(path) +
            " has a line break in its name, which the library cannot store.";
   }
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
+  const OsResult<PathFacts> facts = Stat(path);
+  // What cannot be examined cannot be scanned either; the user hears it as missing.
+  if (!facts || facts->kind == PathKind::kNone) {
     return "Not added: " + path + " does not exist.";
   }
-  if (S_ISDIR(info.st_mode)) {
-    DIR* folder = ::opendir(path.c_str());
-    if (folder == nullptr) {
-      return "Not added: the folder " + path + " cannot be read (" + std::strerror(errno) + ").";
+  if (facts->kind == PathKind::kFolder) {
+    if (const OsStatus listed = CanListFolder(path); !listed) {
+      return "Not added: the folder " + path + " cannot be read (" +
+             ErrnoText(listed.Error().code) + ").";
     }
-    ::closedir(folder);
-  } else if (::access(path.c_str(), R_OK) != 0) {
-    return "Not added: " + path + " cannot be read (" + std::strerror(errno) + ").";
+  } else if (const OsStatus readable = CanReadFile(path); !readable) {
+    return "Not added: " + path + " cannot be read (" + ErrnoText(readable.Error().code) + ").";
   }
   return std::nullopt;
 }

@@ -1,15 +1,23 @@
 #include "engine/stored_settings.h"
 
-#include <filesystem>
-
 #include "library/stored_files.h"
+#include "platform/fs.h"
 
 namespace vidoria {
 
+namespace {
+
+// A settings file that cannot be examined is taken for none, as on a first start.
+bool Exists(const std::string& path) {
+  const OsResult<PathFacts> facts = Stat(path);
+  return facts && facts->kind != PathKind::kNone;
+}
+
+}  // namespace
+
 StoredSettings LookAtStoredSettings(const std::string& path) {
   StoredSettings stored;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return stored;
+  if (!Exists(path)) return stored;
   try {
     const std::vector<std::string> lines = ReadLineFile(path);
     if (auto problem = SettingsFileProblem(lines)) {
@@ -25,8 +33,7 @@ StoredSettings LookAtStoredSettings(const std::string& path) {
 
 StoredSettings LoadStoredSettingsForChange(const std::string& path) {
   StoredSettings stored;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return stored;
+  if (!Exists(path)) return stored;
   std::vector<std::string> lines;
   stored.damage = ReadLineFileOrSetAside(lines, path);
   if (!stored.damage) {

@@ -1,8 +1,6 @@
 // `vidoriad watch` and `unwatch`: the watched folders as "Add folder to library" and "Remove
 // folder" change them, stored in the folders file in the order the window lists them. All or
 // nothing: one folder refused leaves the file as it was.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
@@ -12,6 +10,7 @@
 #include "library/scanner.h"
 #include "library/stored_files.h"
 #include "library/table_layouts.h"
+#include "platform/fs.h"
 
 namespace vidoria {
 namespace {
@@ -21,11 +20,6 @@ std::string Absolute(const std::string& typed) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(typed, ec);
   return ec ? typed : absolute.lexically_normal().string();
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The watched folders of the claimed data folder, as a start loads them.

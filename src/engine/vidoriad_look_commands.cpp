@@ -1,7 +1,6 @@
 // `vidoriad list` and `status`: what the stored files hold, read without a claim and without
 // writing anything (a damaged file is reported, never set aside), so both answer while a
 // program runs; its writes replace whole files, so a read never sees half of one.
-#include <filesystem>
 #include <ostream>
 
 #include "engine/address.h"
@@ -10,6 +9,7 @@
 #include "library/list_order.h"
 #include "library/stored_files.h"
 #include "library/table_layouts.h"
+#include "platform/fs.h"
 #include "platform/lock_holder.h"
 #include "playlists/playlist_table.h"
 #include "upnp/device_files.h"
@@ -17,9 +17,10 @@
 namespace vidoria {
 namespace {
 
+// A stored file that cannot be examined is shown as the first start's content, as a missing one.
 bool Exists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
+  const OsResult<PathFacts> facts = Stat(path);
+  return facts && facts->kind != PathKind::kNone;
 }
 
 // The stored tables and folders as a start would have them (a missing file is the first start's

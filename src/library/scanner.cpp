@@ -1,7 +1,5 @@
 #include "library/scanner.h"
 
-#include <sys/stat.h>
-
 #include <iterator>
 #include <system_error>
 #include <unordered_set>
@@ -10,18 +8,15 @@
 #include "library/library_table.h"
 #include "library/list_order.h"
 #include "platform/file_names.h"
+#include "platform/fs.h"
 
 namespace vidoria {
 namespace {
 
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
+// A path that cannot be examined is taken for no link: the pass then meets it as what it is.
 bool IsLink(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  const OsResult<PathFacts> facts = StatNoFollow(path);
+  return facts && facts->kind == PathKind::kLink;
 }
 
 bool IsBlank(const std::string& text) {

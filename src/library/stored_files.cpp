@@ -1,9 +1,6 @@
 #include "library/stored_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -13,6 +10,7 @@
 #include "platform/atomic_write.h"
 #include "platform/file_bytes.h"
 #include "platform/file_names.h"
+#include "platform/fs.h"
 
 namespace vidoria {
 namespace {
@@ -75,8 +73,9 @@ std::string LeftOut(const std::string& path, const std::string& what, std::strin
 // Runs `load` unless there is no file at `path`; sets the file aside when it fails.
 std::optional<std::string> LoadOrSetAside(const std::string& path,
                                           const std::function<void()>& load) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+  // Only a file that is not there is skipped; the load says what else keeps one from being read.
+  const OsResult<PathFacts> facts = StatNoFollow(path);
+  if (facts && facts->kind == PathKind::kNone) return std::nullopt;
   try {
     load();
     return std::nullopt;

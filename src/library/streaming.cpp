@@ -1,21 +1,22 @@
 #include "library/streaming.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "platform/file_names.h"
+#include "platform/fs.h"
 
 namespace vidoria {
 
 namespace {
 
+// A file that cannot be examined counts as missing: nothing can rewrite it, and no output of the
+// tool is trusted that cannot be seen.
 bool FileExists(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  const OsResult<PathFacts> facts = Stat(path);
+  return facts && facts->kind != PathKind::kNone && facts->kind != PathKind::kFolder;
 }
 
 void Rename(const std::string& from, const std::string& to, const std::string& whereIsFile) {

@@ -1,14 +1,11 @@
 #include "mp4/media_facts.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <iterator>
 #include <vector>
 
 #include "mp4/read_at.h"
-#include "platform/unique_fd.h"
+#include "platform/fs.h"
 
 namespace vidoria::mp4 {
 
@@ -175,24 +172,27 @@ MediaFacts MediaFactsOf(const Box& moov) {
 }
 
 Result<MediaFacts> ReadMediaFacts(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st {};
-  if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) {
-    return Failure{"cannot read the file: " + ErrnoText(errno)};
+  const OsResult<OpenedFile> opened = OpenForReading(path);
+  if (!opened) return Failure{"cannot read the file: " + ErrnoText(opened.Error().code)};
+  // A folder, pipe or device is no MP4 file, and a pipe read here would stall its reader.
+  if (opened->facts.kind != PathKind::kFile) {
+    return Failure{"not an MP4 file (it is no regular file)"};
   }
-  const auto boxes = ScanTopLevel(fd.Get(), uint64_t(st.st_size));
+  const int fd = opened->fd.Get();
+  const uint64_t size = uint64_t(opened->facts.size);
+  const auto boxes = ScanTopLevel(fd, size);
   if (!boxes) return Failure{boxes.Reason()};
   for (const BoxHeader& header : *boxes) {
     if (header.type != kMoov) continue;
     if (header.size > kMaxMovieBoxBytes) return Failure{"the movie box is too large"};
     std::vector<uint8_t> bytes(header.size);
-    if (Status read = ReadAt(fd.Get(), header.offset, bytes); !read) {
+    if (Status read = ReadAt(fd, header.offset, bytes); !read) {
       return Failure{read.Reason()};
     }
     auto moov = ParseBox(bytes, header.offset);
     if (!moov) return Failure{moov.Reason()};
     MediaFacts facts = MediaFactsOf(*moov);
-    facts.fileSize = uint64_t(st.st_size);
+    facts.fileSize = size;
     return facts;
   }
   return Failure{"no movie box"};

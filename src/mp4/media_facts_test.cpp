@@ -1,5 +1,6 @@
 #include "mp4/media_facts.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -95,6 +96,11 @@ TEST(MediaFactsTest, WhatIsNoMp4HasNoFacts) {
   test_support::WriteFile(noMovie, test_support::MakeFtyp() + test_support::MakeBox("mdat", "xx"));
   EXPECT_FALSE(ReadMediaFacts(noMovie));
   EXPECT_FALSE(ReadMediaFacts(folder / "missing.mp4"));
+  // Neither is a folder or a named pipe, which must not stall the reader waiting for a writer.
+  const std::string pipe = folder / "pipe.mp4";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_FALSE(ReadMediaFacts(pipe));
+  EXPECT_FALSE(ReadMediaFacts(folder.Path().string()));
 }
 
 }  // namespace

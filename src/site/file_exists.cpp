@@ -1,18 +1,17 @@
 #include "site/file_exists.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <optional>
 #include <vector>
+
+#include "platform/fs.h"
 
 namespace vidoria {
 
+// A file that cannot be examined is shown as missing: its page could not serve it either.
 bool ExistingFile(const std::string& path) {
-  struct stat info;
-  return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  const OsResult<PathFacts> facts = Stat(path);
+  return facts && facts->kind != PathKind::kNone && facts->kind != PathKind::kFolder;
 }
 
 namespace {
@@ -20,16 +19,10 @@ namespace {
 // What a folder's entry says about stat(2) on its path.
 enum class Entry : unsigned char { kFile, kFolder, kAsk };
 
-Entry EntryOf(unsigned char type) {
-  switch (type) {
-    case DT_DIR:
-      return Entry::kFolder;
-    case DT_LNK:      // stat follows it
-    case DT_UNKNOWN:  // the file system does not say
-      return Entry::kAsk;
-    default:  // regular files, pipes, sockets and devices all are "not a folder"
-      return Entry::kFile;
-  }
+Entry EntryOf(std::optional<PathKind> kind) {
+  if (!kind || *kind == PathKind::kLink) return Entry::kAsk;  // unsaid, or stat follows it
+  // Regular files, pipes, sockets and devices all are "not a folder".
+  return *kind == PathKind::kFolder ? Entry::kFolder : Entry::kFile;
 }
 
 }  // namespace
@@ -44,21 +37,22 @@ struct ExistingFiles::Folder {
 
   // Reads the folder. A folder that can be listed but not searched (read permission without
   // execute) gives names whose stat fails, so it is asked row by row like one that cannot be
-  // listed.
+  // listed; so is one whose listing fails, as stat answers its rows all the same.
   void Read(const std::string& path) {
     read = true;
-    if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return;
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) return;
+    if (!CanSearchFolder(path)) return;
     std::vector<std::pair<size_t, size_t>> spans;
     std::vector<Entry> entries;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view name(entry->d_name);
-      spans.emplace_back(text.size(), name.size());
-      entries.push_back(EntryOf(entry->d_type));
-      text += name;
+    const OsStatus listed =
+        ForEachEntry(path, [&](std::string_view name, std::optional<PathKind> kind) {
+          spans.emplace_back(text.size(), name.size());
+          entries.push_back(EntryOf(kind));
+          text += name;
+        });
+    if (!listed) {
+      text.clear();
+      return;
     }
-    ::closedir(dir);
     names.reserve(spans.size());
     for (size_t i = 0; i < spans.size(); ++i) {
       names.emplace(std::string_view(text).substr(spans[i].first, spans[i].second), entries[i]);
@@ -94,9 +88,9 @@ bool ExistingFiles::operator()(const std::string& path) {
   Folder& folder = FolderOf(folderName);
   if (!folder.read && ++folder.asked > kStatsBeforeListing) {
     if (folder.listAt == 0) {
-      struct stat info;
-      if (::stat(std::string(folderName).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        folder.listAt = std::max<int64_t>(folder.asked, info.st_size / kFolderBytesPerStat);
+      const OsResult<PathFacts> facts = Stat(std::string(folderName));
+      if (facts && facts->kind == PathKind::kFolder) {
+        folder.listAt = std::max<int64_t>(folder.asked, facts->size / kFolderBytesPerStat);
       } else {
         folder.read = true;  // nothing to list: every row is stat'ed
       }

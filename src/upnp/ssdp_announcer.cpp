@@ -1,15 +1,13 @@
 #include "upnp/ssdp_announcer.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <libgssdp/gssdp.h>
-#include <net/if.h>
-#include <netinet/in.h>
 
 #include <future>
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include "platform/fs.h"
 
 namespace vidoria {
 
@@ -27,19 +25,12 @@ constexpr const char* kServerId = "Linux UPnP/1.0 Vidoria/1.4";
 // Interface name -> its first IPv4 address, for the interfaces to serve now.
 std::map<std::string, std::string> InterfacesUp(bool includeLoopback) {
   std::map<std::string, std::string> found;
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return found;
-  for (ifaddrs* at = list; at; at = at->ifa_next) {
-    if (!at->ifa_name || !at->ifa_addr || at->ifa_addr->sa_family != AF_INET) continue;
-    if (!(at->ifa_flags & IFF_UP)) continue;
-    const bool loopback = (at->ifa_flags & IFF_LOOPBACK) != 0;
-    if (loopback ? !includeLoopback : !(at->ifa_flags & IFF_MULTICAST)) continue;
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(at->ifa_addr);
-    if (!::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) continue;
-    found.emplace(at->ifa_name, text);  // the first address of each interface
+  const OsResult<std::vector<InterfaceAddress>> up = UpInterfaceAddresses();
+  if (!up) return found;  // none served until a later look gets the list
+  for (const InterfaceAddress& each : *up) {
+    if (each.loopback ? !includeLoopback : !each.multicast) continue;
+    found.emplace(each.interface, each.address);  // the first address of each interface
   }
-  ::freeifaddrs(list);
   return found;
 }
 

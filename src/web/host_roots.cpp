@@ -1,12 +1,9 @@
 #include "web/host_roots.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
+#include "platform/fs.h"
 #include "server/text.h"
 
 namespace vidoria {
@@ -85,22 +82,19 @@ struct PathLook {
 
 PathLook LookAt(const std::string& path, bool askFolder) {
   PathLook look;
-  // Non-blocking, so that a named pipe in a media folder cannot stall a worker.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat info {};
-  if (fd >= 0 && ::fstat(fd, &info) == 0) {
-    if (S_ISREG(info.st_mode)) {
-      look.size = static_cast<int64_t>(info.st_size);
-      look.file = AnswerFile::Adopt(fd, path);
-      return look;
+  // Opened without blocking, so that a named pipe in a media folder cannot stall a worker.
+  if (OsResult<OpenedFile> opened = OpenForReading(path)) {
+    if (opened->facts.kind == PathKind::kFile) {
+      look.size = opened->facts.size;
+      look.file = AnswerFile::Adopt(opened->fd.Release(), path);
+    } else {
+      look.folder = opened->facts.kind == PathKind::kFolder;
     }
-    ::close(fd);
-    look.folder = S_ISDIR(info.st_mode);
     return look;
   }
-  if (fd >= 0) ::close(fd);
-  // A folder this process may not read still is one.
-  look.folder = askFolder && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  // Whatever kept it from opening, a folder this process may not read still is one; anything
+  // else is answered as missing.
+  look.folder = askFolder && IsFolder(path);
   return look;
 }
 

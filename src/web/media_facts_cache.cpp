@@ -1,17 +1,18 @@
 #include "web/media_facts_cache.h"
 
-#include <sys/stat.h>
+#include "platform/fs.h"
 
 namespace vidoria {
 
 namespace {
 
-// The file's size and time; false when there is no such file.
-bool Stat(const std::string& path, off_t& size, timespec& modified) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  size = st.st_size;
-  modified = st.st_mtim;
+// The file's size and time; false when there is no such file. One that cannot be examined has
+// no facts worth keeping either.
+bool SizeAndTime(const std::string& path, off_t& size, timespec& modified) {
+  const OsResult<PathFacts> facts = Stat(path);
+  if (!facts || facts->kind == PathKind::kNone) return false;
+  size = static_cast<off_t>(facts->size);
+  modified = facts->modified;
   return true;
 }
 
@@ -19,7 +20,7 @@ bool Stat(const std::string& path, off_t& size, timespec& modified) {
 
 bool MediaFactsCache::Current(const Entry& entry, const std::string& path, Entry* now) {
   Entry seen;
-  if (!Stat(path, seen.size, seen.modified)) return false;
+  if (!SizeAndTime(path, seen.size, seen.modified)) return false;
   if (now) *now = seen;
   return entry.size == seen.size && entry.modified.tv_sec == seen.modified.tv_sec &&
          entry.modified.tv_nsec == seen.modified.tv_nsec;
@@ -32,7 +33,7 @@ MediaFactsCache::Facts MediaFactsCache::Read(const std::string& path) {
     const auto at = entries_.find(path);
     if (at != entries_.end() && Current(at->second, path, &now)) return at->second.facts;
   }
-  if (now.size < 0 && !Stat(path, now.size, now.modified)) return nullptr;
+  if (now.size < 0 && !SizeAndTime(path, now.size, now.modified)) return nullptr;
   if (auto facts = mp4::ReadMediaFacts(path)) {
     now.facts = std::make_shared<const mp4::MediaFacts>(*facts);
   }
