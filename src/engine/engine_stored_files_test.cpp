@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <iterator>
 
 #include "engine/engine_fixture.h"
 #include "library/line_breaks.h"
 #include "library/settings.h"
 #include "library/table_layouts.h"
+#include "platform/fs_for_tests.h"
 
 namespace vidoria {
 namespace {
@@ -114,6 +117,48 @@ TEST_F(EngineStoredFilesTest, UnfinishedCopiesOfKilledRunsAreClearedAtStart) {
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_TRUE(Logged(engine, "Removed an unfinished copy of LIBRARY.kavra"));
   EXPECT_TRUE(errors_.empty());
+}
+
+// Stored files this process may not read (another user's data folder): each one is reported with
+// the system's reason, and the program starts on what it could read.
+TEST_F(EngineStoredFilesTest, StoredFilesThatCannotBeReadAreReportedAndStartUpGoesOn) {
+  Write(data_ / "LIBRARY.kavra", "4\r\n1\r\nMOVIE\r\n/v/a.mp4\r\na.mp4\r\n1:01:40\r\n");
+  Write(data_ / "PLAYLISTS.kavra", "4\r\n1\r\nMine\r\n\r\na.mp4\r\n\r\n");
+  Write(data_ / "USERS.kavra", "2\r\n1\r\nann\r\nx\r\n");
+  Write(data_ / "FOLDERS.kavra", "/videos/\r\n");
+  FailingDisk disk({{.path = data_.string(), .error = EACCES, .fault = Fault::kLocked}});
+  ScopedFileSystem failing(disk);
+  Engine engine(Options());
+  ASSERT_TRUE(engine.Create());
+  const char* const unread[] = {"FOLDERS.kavra", "USERS.kavra", "PLAYLISTS.kavra", "LIBRARY.kavra"};
+  ASSERT_EQ(errors_.size(), std::size(unread)) << ::testing::PrintToString(errors_);
+  for (size_t i = 0; i < std::size(unread); ++i) {
+    EXPECT_TRUE(errors_[i].starts_with(std::string(unread[i]) +
+                                       " could not be read (cannot be opened: Permission denied)"))
+        << errors_[i];
+    EXPECT_TRUE(Logged(engine, errors_[i]));
+  }
+  EXPECT_EQ(engine.LibraryTable().Cell(LibraryColumn::kPath, 0), "");
+  EXPECT_EQ(engine.PlaylistTable().Cell(PlaylistColumn::kName, 0), "Favorites");
+  EXPECT_EQ(engine.WatchedFolders(), Lines{});
+}
+
+// A data folder the disk no longer answers for counts as none: nothing is loaded, and nothing a
+// run saves replaces the files it could not read.
+TEST_F(EngineStoredFilesTest, DataFolderTheDiskCannotReachIsNeitherLoadedNorOverwritten) {
+  Write(data_ / "LIBRARY.kavra", "4\r\n1\r\nMOVIE\r\n/v/a.mp4\r\na.mp4\r\n1:01:40\r\n");
+  Write(data_ / "settings.kavra", SettingsText(8080));
+  const auto before = DataFolderState();
+  {
+    FailingDisk disk({{.path = data_.string(), .error = EIO, .fault = Fault::kGone}});
+    ScopedFileSystem failing(disk);
+    Engine engine(Options());
+    EXPECT_FALSE(engine.Create());
+    EXPECT_FALSE(engine.DataFolderOk());
+    engine.Close();
+    engine.Destroy();
+  }
+  EXPECT_EQ(DataFolderState(), before);
 }
 
 // Every way a name the user chose reaches a stored line refuses a line break, says so in the

@@ -1,5 +1,7 @@
 #include "library/scanner.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "library/table_layouts.h"
+#include "platform/fs_for_tests.h"
 #include "platform/temp_folder_for_tests.h"
 
 namespace vidoria {
@@ -253,6 +256,41 @@ TEST_F(ScannerTest, WatchedFoldersAreRescannedOnEveryPass) {
   EXPECT_EQ(LibrarySet(), (std::set<std::string>{watched + "first.mp4", watched + "second.mp4",
                                                  watched + "third.mp4", dir_.Path("dropped.mp4")}));
   EXPECT_EQ(passes_, 3);
+}
+
+// A subfolder the pass cannot read (no permission, a failing disk) is logged with the system's
+// reason, and the pass adds every file it can read.
+TEST_F(ScannerTest, UnreadableSubfolderIsLoggedAndThePassGoesOn) {
+  const struct {
+    int error;
+    Fault fault;
+    std::string reason;
+  } cases[] = {
+      {EACCES, Fault::kLocked, "Permission denied"},
+      {EIO, Fault::kGone, "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const std::string name = "m" + std::to_string(c.error);
+    const std::string folder = dir_.MakeFolder(name);
+    dir_.Write(name + "/a.mp4");
+    dir_.Write(name + "/bad/b.mp4");
+    dir_.Write(name + "/z/c.mp4");
+    FailingDisk disk({{.path = folder + "bad", .error = c.error, .fault = c.fault}});
+    ScopedFileSystem failing(disk);
+    ScannerUnderTest().Queue(folder);
+
+    ASSERT_TRUE(ScannerUnderTest().ScanPass());
+
+    const Paths shown = TakeShown();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Cannot read " + folder + "bad/: " + c.reason),
+              shown.end())
+        << ::testing::PrintToString(shown);
+    const std::set<std::string> library = LibrarySet();
+    EXPECT_TRUE(library.contains(folder + "a.mp4"));
+    EXPECT_TRUE(library.contains(folder + "z/c.mp4"));
+    EXPECT_FALSE(library.contains(folder + "bad/b.mp4"));
+  }
 }
 
 TEST_F(ScannerTest, NothingQueuedOrWatchedMeansNoPass) {

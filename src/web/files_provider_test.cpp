@@ -1,9 +1,11 @@
+#include <cerrno>
 #include <regex>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/fs_for_tests.h"
 #include "server/connection_harness.h"
 #include "web/web_fixture.h"
 
@@ -177,6 +179,47 @@ TEST_F(FileDeliveryTest, SubtitlesBesideAListedVideoAndNothingElse) {
   EXPECT_EQ(Get("/Film.mp4", ask).Header("CaptionInfo.sec"), "http://test/Film.srt");
   EXPECT_EQ(Get("/Film.mp4").Header("CaptionInfo.sec"), "");
   EXPECT_EQ(Get("/Plain.mp4", ask).Header("CaptionInfo.sec"), "");
+}
+
+// What the disk refuses: a file it cannot give answers as a missing one, a folder this process
+// may not read still is a folder, and a picture that cannot be read gives way to the blank one.
+TEST_F(FileDeliveryTest, WhatTheDiskRefusesIsNotFoundButLockedFoldersStillMove) {
+  WriteFile(programFolder_ + "broken.txt", "bytes");
+  WriteFile(programFolder_ + "locked.txt", "bytes");
+  std::filesystem::create_directories(programFolder_ + "private");
+  const std::string videos = (base_ / "videos").string() + "/";
+  AddToLibrary(videos + "Film.mp4", Bytes(100));
+  WriteFile(videos + "Film.jpg", "PICTURE");
+  FailingDisk disk({
+      {.path = programFolder_ + "broken.txt", .error = EIO, .fault = Fault::kGone},
+      {.path = programFolder_ + "locked.txt", .error = EACCES, .fault = Fault::kLocked},
+      {.path = programFolder_ + "private", .error = EACCES, .fault = Fault::kLocked},
+      {.path = videos + "Film.mp4", .error = EIO, .fault = Fault::kGone},
+      {.path = videos + "Film.jpg", .error = EIO, .fault = Fault::kGone},
+  });
+  ScopedFileSystem failing(disk);
+  Start();
+  const struct {
+    std::string path;
+    std::string status;
+    std::string body;
+  } cases[] = {
+      {"/broken.txt", "HTTP/1.1 404 File not found", "Status 404: File not found"},
+      {"/locked.txt", "HTTP/1.1 404 File not found", "Status 404: File not found"},
+      {"/private", "HTTP/1.1 301 Moved Permanently", "Status 301: Moved Permanently"},
+      {"/Film.mp4", "HTTP/1.1 404 File not found", "Status 404: File not found"},
+      {"/Film.jpg", "HTTP/1.1 200 OK", "BLANK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const HttpAnswer answer = Get(c.path);
+    EXPECT_EQ(answer.StatusLine(), c.status);
+    EXPECT_EQ(answer.body, c.body);
+  }
+  EXPECT_EQ(WaitForLogLine("FAIL 127.0.0.1 > test \"GET /broken.txt\""),
+            "FAIL 127.0.0.1 > test \"GET /broken.txt\" 0 REF \"\" AGENT \"\" > File not found: "
+            "\"/broken.txt\".");
+  StopServer();  // before the failing disk goes: no request thread may still be asking it
 }
 
 TEST_F(FileDeliveryTest, LargeFileLeavesInPiecesOfTheSendBlockSize) {
