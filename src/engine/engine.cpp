@@ -186,9 +186,11 @@ void Engine::LoadStoredFiles() {
 }
 
 void Engine::LoadStoredSettings() {
-  // A settings file that cannot be examined is taken for none, as on a first start.
+  // Only a settings file that is not there makes a first start. One the disk cannot even
+  // examine is read below like any other, so that its failure is reported and the file set
+  // aside before a save at close could put the defaults in its place.
   if (const OsResult<PathFacts> stored = Stat(Stored(kSettingsFileName));
-      !stored || stored->kind == PathKind::kNone) {
+      stored && stored->kind == PathKind::kNone) {
     if (!options_.askFirstRun || !options_.askFirstRun()) return;
     try {
       for (const std::string& folder : FirstRunFolders(options_.env)) scanner_.Queue(folder);

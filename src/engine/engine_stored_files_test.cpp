@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <iterator>
 
 #include "engine/engine_fixture.h"
@@ -130,7 +131,9 @@ TEST_F(EngineStoredFilesTest, StoredFilesThatCannotBeReadAreReportedAndStartUpGo
   ScopedFileSystem failing(disk);
   Engine engine(Options());
   ASSERT_TRUE(engine.Create());
-  const char* const unread[] = {"FOLDERS.kavra", "USERS.kavra", "PLAYLISTS.kavra", "LIBRARY.kavra"};
+  // The settings file among them: whether it is there cannot be told, so it is no first start.
+  const char* const unread[] = {"FOLDERS.kavra", "USERS.kavra", "PLAYLISTS.kavra", "LIBRARY.kavra",
+                                "settings.kavra"};
   ASSERT_EQ(errors_.size(), std::size(unread)) << ::testing::PrintToString(errors_);
   for (size_t i = 0; i < std::size(unread); ++i) {
     EXPECT_TRUE(errors_[i].starts_with(std::string(unread[i]) +
@@ -141,6 +144,29 @@ TEST_F(EngineStoredFilesTest, StoredFilesThatCannotBeReadAreReportedAndStartUpGo
   EXPECT_EQ(engine.LibraryTable().Cell(LibraryColumn::kPath, 0), "");
   EXPECT_EQ(engine.PlaylistTable().Cell(PlaylistColumn::kName, 0), "Favorites");
   EXPECT_EQ(engine.WatchedFolders(), Lines{});
+}
+
+// A settings file the disk cannot even examine is no first start: it is reported and set aside
+// like a damaged one, so that the defaults saved at close do not take the place of the stored
+// login with nothing left to recover it from.
+TEST_F(EngineStoredFilesTest, SettingsTheDiskCannotExamineAreKeptAsideNotOverwritten) {
+  const std::string stored = SettingsText(8080);
+  Write(data_ / "settings.kavra", stored);
+  {
+    Engine engine(Options());
+    {
+      FailingDisk disk(
+          {{.path = (data_ / "settings.kavra").string(), .error = EIO, .fault = Fault::kGone}});
+      ScopedFileSystem failing(disk);
+      ASSERT_TRUE(engine.Create());
+    }
+    ASSERT_EQ(errors_.size(), 1u) << ::testing::PrintToString(errors_);
+    EXPECT_TRUE(errors_[0].starts_with("settings.kavra could not be read")) << errors_[0];
+    engine.Close();
+    engine.Destroy();
+  }
+  std::ifstream aside(data_ / "settings.kavra.bad", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), stored);
 }
 
 // A data folder the disk no longer answers for counts as none: nothing is loaded, and nothing a

@@ -7,10 +7,12 @@ namespace vidoria {
 
 namespace {
 
-// A settings file that cannot be examined is taken for none, as on a first start.
+// Only a file that is not there counts as none; one that cannot be examined is read, so that
+// its failure is reported as damage (and, for a change, the file set aside) rather than taken
+// for a first start whose defaults a change would then write over it.
 bool Exists(const std::string& path) {
   const OsResult<PathFacts> facts = Stat(path);
-  return facts && facts->kind != PathKind::kNone;
+  return !facts || facts->kind != PathKind::kNone;
 }
 
 }  // namespace

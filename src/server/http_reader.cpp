@@ -282,6 +282,7 @@ HttpReader::ChunkStep HttpReader::ReadChunked(ServerRequest& request, const Call
       request.started = false;
       return ChunkStep::kStep;
   }
+  return ChunkStep::kInvalid;  // no other part exists
 }
 
 void HttpReader::Invalid(ServerRequest& request, std::string_view fileName,
