@@ -50,13 +50,16 @@ class ResponseWriter {
   //
   // With FileFollows::kToTheEnd one send may carry the file's next bytes too (up to
   // kSendAheadPieces pieces), as the kernel takes them: a reader that takes a lot per wake-up
-  // then costs one system call for many pieces. Bytes sent ahead are counted and reported only
-  // when their stretch is written, as if sent then, so every event, count and log line stays
-  // as without; a later write that is not that continuation is an EConnection error.
+  // then costs one system call for several pieces. Three ahead (256 KB a call) keep most of
+  // that gain; at 31 ahead (2 MB, as nginx sends) one fast reader on loopback got a third
+  // slower, the sender holding the socket for long stretches while its reader waited. Bytes sent
+  // ahead are counted and reported only when their stretch is written, as if sent then, so every
+  // event, count and log line stays as without; a later write that is not that continuation is an
+  // EConnection error.
   void WriteFile(const std::string& path, int64_t offset, int64_t length,
                  std::function<void(Connection&)> onReadError,
                  FileFollows follows = FileFollows::kUnknown);
-  static constexpr int kSendAheadPieces = 31;
+  static constexpr int kSendAheadPieces = 3;
   // The answer's file, opened already by the handler that chose it: WriteFile of its path sends
   // from it instead of opening the path again. Closed with the answer like a file WriteFile
   // opened; ignored while a stretch of another file is still waiting.
