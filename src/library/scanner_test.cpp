@@ -293,6 +293,29 @@ TEST_F(ScannerTest, UnreadableSubfolderIsLoggedAndThePassGoesOn) {
   }
 }
 
+// A watched folder that is there but cannot be read is logged as a subfolder would be; one that
+// is gone (an unplugged disk) passes without a word.
+TEST_F(ScannerTest, UnreadableWatchedFolderIsLoggedAndAGoneOneIsNot) {
+  const std::string locked = dir_.MakeFolder("locked");
+  dir_.Write("locked/a.mp4");
+  const std::string gone = dir_.Path("gone/");
+  FailingDisk disk({{.path = locked, .error = EACCES, .fault = Fault::kLocked}});
+  ScopedFileSystem failing(disk);
+  ScannerUnderTest().Queue(locked);
+  ASSERT_TRUE(ScannerUnderTest().ScanPass());
+  std::filesystem::create_directories(gone);
+  ScannerUnderTest().Queue(gone);
+  std::filesystem::remove(gone);
+  ScannerUnderTest().ScanPass();
+
+  const Paths shown = TakeShown();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Cannot read " + locked + ": Permission denied"),
+            shown.end())
+      << ::testing::PrintToString(shown);
+  for (const std::string& line : shown) EXPECT_FALSE(line.starts_with("Cannot read " + gone));
+  EXPECT_EQ(LibraryPaths(), Paths{});
+}
+
 TEST_F(ScannerTest, NothingQueuedOrWatchedMeansNoPass) {
   EXPECT_FALSE(ScannerUnderTest().ScanPass());
   EXPECT_EQ(passes_, 0);

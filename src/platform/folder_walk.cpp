@@ -31,8 +31,10 @@ void Walk(const std::string& folder, std::set<FolderId>& seen, std::vector<std::
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opened ? ::fdopendir(opened->Get()) : nullptr,
                                             ::closedir);
     if (!dir) {
-      // The walked folder itself was checked by whoever handed it over; a missing one is no news.
-      if (!top && watch.unreadable) watch.unreadable(folder, opened ? errno : opened.Error().code);
+      // A walked folder that is gone (a disk unplugged since it was handed over) is no news; one
+      // that is there and cannot be read is, as any subfolder's.
+      const int error = opened ? errno : opened.Error().code;
+      if (watch.unreadable && (!top || error != ENOENT)) watch.unreadable(folder, error);
       return;
     }
     opened->Release();  // closedir closes it now
