@@ -24,7 +24,6 @@ Connection::Exchange::Exchange(Connection& connection, HttpReaderLimits limits)
     : reader(std::move(limits)), writer(connection, request, response) {
   readerCallbacks.received = [&connection] { connection.DataReceivedStep(); };
   readerCallbacks.invalid = [&connection] { connection.InvalidRequestStep(); };
-  writer.SetSendBlock(HttpServer::kPieceSize);
 }
 
 Connection::Exchange& Connection::StartExchange() {

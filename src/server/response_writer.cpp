@@ -4,8 +4,14 @@
 
 #include "server/connection.h"
 #include "server/exceptions.h"
+#include "server/http_server.h"
 
 namespace vidoria {
+
+namespace {
+// The most one send carries, and the piece the send-ahead counts in.
+constexpr size_t kSendBlock = HttpServer::kPieceSize;
+}  // namespace
 
 void ResponseWriter::Write(std::string_view text) {
   Connection& c = connection_;
@@ -213,10 +219,10 @@ void ResponseWriter::TrySend() {
     Socket::Result sent;
     if (outPos_ < out_.size()) {
       const size_t tail = out_.size() - outPos_;
-      const size_t chunk = std::min(tail, sendBlock_);
+      const size_t chunk = std::min(tail, kSendBlock);
       // Text that ends where a file stretch begins is topped up from the file, and the two count
       // as one send: sends and their reports come out as if the bytes were all text.
-      const bool topUp = chunk == tail && chunk < sendBlock_ && fileLeft_ > 0;
+      const bool topUp = chunk == tail && chunk < kSendBlock && fileLeft_ > 0;
       sent = socket.Send(out_.data() + outPos_, chunk, topUp);
       if (sent.status == Socket::Status::kDone) {
         outPos_ += sent.bytes;
@@ -228,7 +234,7 @@ void ResponseWriter::TrySend() {
           // Whatever keeps the file's bytes back now shows again at the next turn.
           const Socket::Result more =
               socket.SendFile(file_.Fd(), fileOffset_,
-                              std::min(static_cast<size_t>(fileLeft_), sendBlock_ - chunk));
+                              std::min(static_cast<size_t>(fileLeft_), kSendBlock - chunk));
           if (more.status == Socket::Status::kDone) {
             fileOffset_ += static_cast<int64_t>(more.bytes);
             fileLeft_ -= static_cast<int64_t>(more.bytes);
@@ -243,10 +249,10 @@ void ResponseWriter::TrySend() {
       fileOffset_ += static_cast<int64_t>(sent.bytes);
       fileLeft_ -= static_cast<int64_t>(sent.bytes);
     } else {
-      const auto stretch = std::min(static_cast<size_t>(fileLeft_), sendBlock_);
+      const auto stretch = std::min(static_cast<size_t>(fileLeft_), kSendBlock);
       size_t extra = 0;
       if (fileFollows_ && stretch == static_cast<size_t>(fileLeft_) && contentToWrite_ > 0) {
-        extra = std::min(static_cast<size_t>(contentToWrite_), kSendAheadPieces * sendBlock_);
+        extra = std::min(static_cast<size_t>(contentToWrite_), kSendAheadPieces * kSendBlock);
       }
       sent = socket.SendFile(file_.Fd(), fileOffset_, stretch + extra);
       if (sent.status == Socket::Status::kDone) {

@@ -72,7 +72,6 @@ class ResponseWriter {
   // write readiness again. Posts the data-sent message once all output has left.
   void TrySend();
 
-  void SetSendBlock(size_t bytes) { sendBlock_ = bytes; }
   // The data-sent message is being handled: the next complete send may post another one.
   void DataSentArrived() { dataSentQueued_ = false; }
   bool SentSomething() const { return sentSomething_; }
@@ -115,7 +114,6 @@ class ResponseWriter {
   // Bytes of file_ from fileOffset_ + fileLeft_ on that left already, ahead of their stretch.
   int64_t ahead_ = 0;
   std::function<void(Connection&)> onFileError_;
-  size_t sendBlock_ = 64240;
   bool sending_ = false;         // TrySend is running (handlers of OnSent may call it again)
   bool sendFailed_ = false;      // the peer is gone; its hang-up closes the connection
   bool sentSomething_ = false;   // any byte left through this connection
