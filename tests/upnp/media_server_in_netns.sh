@@ -114,9 +114,11 @@ discover() {  # TARGET SECONDS [MESSAGE TYPE]
 }
 
 # Repeats the search until the device answers (it comes up a moment after the server listens).
+# A device delays each answer by a random part of the search's MX (gssdp-discover asks for 3 s), so
+# a one-second listen hears it about one time in three: enough tries that all missing is unheard of.
 discover_device() {  # [TARGET]
   local found
-  for ((i = 0; i < 10; i++)); do
+  for ((i = 0; i < 30; i++)); do
     found=$(discover "${1:-urn:schemas-upnp-org:device:MediaServer:1}" 1)
     [[ -n $found ]] && { echo "$found"; return; }
   done
@@ -315,9 +317,14 @@ done
 rss_growth=$(($(rss) - rss_before))
 ((rss_growth < 1024)) || fail "10,200 closed control connections grew the server by $rss_growth KiB"
 check "sockets in CLOSE-WAIT after 10,200 more" 0 "$(close_waits)"
-timeout 30 cat <&"$idle" >/dev/null
+# The idle timer ticks once per interval (15 s) and a tick before the deadline is passed over, so
+# a connection whose deadline moved by a moment after it was armed (its first write readiness,
+# which comes late on a busy machine) is closed at the second tick: within two intervals.
+idle_open=0
+timeout 40 cat <&"$idle" >/dev/null || idle_open=$?
 idle_for=$((SECONDS - idle_since))
-((idle_for < 30)) || fail "a control connection that sent nothing was still open after $idle_for s"
+((idle_open == 0 && idle_for <= 32)) ||
+  fail "a control connection that sent nothing was still open after $idle_for s"
 exec {idle}>&-
 
 # ---- What a TV is told about a real H.264 + AAC file, against what ffprobe reads from it: the
