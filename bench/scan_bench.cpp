@@ -10,7 +10,6 @@
 
 #include "library/activity_log.h"
 #include "library/scanner.h"
-#include "library/table.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -58,15 +57,15 @@ int main(int argc, char** argv) {
 
   vidoria::ActivityLog log([] { return std::string("-"); });
   vidoria::StatusBoard status(log);
-  vidoria::Table libraryTable(4, 1);
-  vidoria::Scanner scanner(libraryTable, status);
+  vidoria::LibraryEntries library{1};
+  vidoria::Scanner scanner(library, status);
   scanner.Queue(root.string() + "/");
   start = Clock::now();
   scanner.ScanPass();
   const double scanSeconds = Seconds(start);
 
   std::printf("files in tree:        %d\n", files);
-  std::printf("library rows added:   %d\n", libraryTable.RowCount());
+  std::printf("library rows added:   %d\n", static_cast<int>(library.size()));
   std::printf("find -type f:         %.3f s\n", findSeconds);
   std::printf("scan into library:    %.3f s (%.0f files/s)\n", scanSeconds, files / scanSeconds);
   std::printf("ratio scan/find:      %.2fx (goal: at most 2x)\n", scanSeconds / findSeconds);

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "library/table.h"
+#include "library/catalog.h"
 #include "site/file_exists.h"
 #include "site/library_pages.h"
 #include "site/name_join.h"
@@ -69,35 +69,32 @@ std::string NameOf(int i) {
   return std::string(words[i % 6]) + " " + std::to_string((i * 7919) % 1000003) + ".mp4";
 }
 
-Table Library(int rows, const std::string& folder) {
-  Table grid(4, rows);
+LibraryEntries Library(int rows, const std::string& folder) {
+  LibraryEntries library;
   for (int row = 0; row < rows; ++row) {
     const std::string name = NameOf(row);
-    grid.SetCell(LibraryColumn::kClass, row, row % 3 == 0 ? "TV" : "MOVIE");
-    grid.SetCell(LibraryColumn::kPath, row, folder + name);
-    grid.SetCell(LibraryColumn::kName, row, name);
-    grid.SetCell(LibraryColumn::kDuration, row, "1:01:40");
+    library.push_back({row % 3 == 0 ? "TV" : "MOVIE", folder + name, name, "1:01:40", {}});
   }
-  return grid;
+  return library;
 }
 
-Table Playlists(int libraryRows, std::mt19937& random) {
-  Table playlistTable(2 + kItemsPerPlaylist, kPlaylists);
+Playlists PlaylistsOf(int libraryRows, std::mt19937& random) {
+  Playlists playlists(kItemsPerPlaylist);
   for (int row = 0; row < kPlaylists; ++row) {
-    playlistTable.SetCell(PlaylistColumn::kName, row, "Playlist " + std::to_string(row + 1));
-    for (int item = 0; item < kItemsPerPlaylist; ++item) {
-      playlistTable.SetCell(PlaylistColumn::kFirstSlot + item, row,
-                            NameOf(static_cast<int>(random() % libraryRows)));
-    }
+    if (row > 0) playlists.AddRow();
+    Playlist& p = playlists.Row(static_cast<size_t>(row));
+    p.name = "Playlist " + std::to_string(row + 1);
+    for (std::string& item : p.items) item = NameOf(static_cast<int>(random() % libraryRows));
   }
-  return playlistTable;
+  return playlists;
 }
 
-std::vector<int> QuadraticJoin(const std::vector<std::string_view>& sorted, const Table& grid) {
+std::vector<int> QuadraticJoin(const std::vector<std::string_view>& sorted,
+                               const LibraryEntries& library) {
   std::vector<int> rows;
   for (std::string_view name : sorted) {
-    for (int row = 0; row < grid.RowCount(); ++row) {
-      if (grid.Cell(LibraryColumn::kName, row) == name) rows.push_back(row);
+    for (size_t row = 0; row < library.size(); ++row) {
+      if (library[row].name == name) rows.push_back(static_cast<int>(row));
     }
   }
   return rows;
@@ -116,26 +113,26 @@ int Run(int rounds) {
               "total ms", "total CPU ms", "libHTML MB", "join ms", "quadratic ms");
   std::mt19937 random(1);
   for (int rows : sizes) {
-    const Table grid = Library(rows, folder);
-    Table playlistTable = Playlists(rows, random);
-    Table listFileTable(4, 1);
+    const LibraryEntries grid = Library(rows, folder);
+    const Playlists playlists = PlaylistsOf(rows, random);
+    PlaylistPages listFileTable;
     PageBuffers pages;
     // Each generation reads its folders afresh, as the program's do.
     const Times library = MedianMs(rounds, [&] {
       ExistingFiles existing;
-      GenerateLibrary(grid, playlistTable, std::ref(existing), pages);
+      GenerateLibrary(grid, playlists, std::ref(existing), pages);
     });
     const Times lists = MedianMs(rounds, [&] {
       ExistingFiles existing;
-      GenerateEveryPlayList(playlistTable, listFileTable, grid, std::ref(existing), pages);
-      GeneratePlayLists(playlistTable, pages);
+      GenerateEveryPlayList(playlists, listFileTable, grid, std::ref(existing), pages);
+      GeneratePlayLists(playlists, pages);
     });
 
     // The pages are the same bytes as with one stat per row.
     {
       ExistingFiles existing;
-      const LibraryPages listed = LibraryPagesOf(grid, playlistTable, std::ref(existing));
-      const LibraryPages stated = LibraryPagesOf(grid, playlistTable, ExistingFile);
+      const LibraryPages listed = LibraryPagesOf(grid, playlists, std::ref(existing));
+      const LibraryPages stated = LibraryPagesOf(grid, playlists, ExistingFile);
       if (listed.library != stated.library || listed.libraryList != stated.libraryList ||
           listed.movies != stated.movies || listed.tvShows != stated.tvShows) {
         std::fprintf(stderr, "pages differ at %d rows\n", rows);
@@ -144,12 +141,11 @@ int Run(int rounds) {
     }
 
     std::vector<std::string_view> names;
-    for (int row = 0; row < grid.RowCount(); ++row)
-      names.push_back(grid.Cell(LibraryColumn::kName, row));
+    for (const LibraryEntry& entry : grid) names.push_back(entry.name);
     SortNames(names);
     size_t joined = 0;
     const double join =
-        MedianMs(rounds, [&] { joined = JoinNames(names, RowsByName(grid, 2)).size(); }).wall;
+        MedianMs(rounds, [&] { joined = JoinNames(names, RowsByName(grid)).size(); }).wall;
     char quadratic[32] = "-";
     if (rows <= 10000) {
       const double ms = MedianMs(1, [&] {

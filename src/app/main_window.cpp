@@ -1,7 +1,6 @@
 // The window's life: construction, creation, first show, ticks, close and destruction.
 #include "app/main_window.h"
 #include "app/window_place.h"
-#include "library/table_layouts.h"
 #include "platform/folders.h"
 
 #include <QApplication>
@@ -170,9 +169,8 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::FirstShow() {
   engine_->Shown(Engine::Clock::now());
   tree_->setUpdatesEnabled(false);
-  const Table& playlists = engine_->PlaylistTable();
-  for (int row = 0; row < playlists.RowCount(); ++row) {
-    tree_->AddPlaylist(QString::fromStdString(playlists.Cell(PlaylistColumn::kName, row)));
+  for (const std::string& name : engine_->PlaylistNames()) {
+    tree_->AddPlaylist(QString::fromStdString(name));
   }
   tree_->setUpdatesEnabled(true);
   tree_->SelectQuietly(tree_->Library());

@@ -230,7 +230,7 @@ class MainWindowBadInputTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 1, kWaitMs);
     QVERIFY(!window.isVisible());
     QVERIFY(!window.GetEngine().Scanning());
-    const int rows = window.GetEngine().LibraryTable().RowCount();
+    const int rows = window.GetEngine().CurrentCatalog().library.size();
     // The grid file holds exactly the rows the pass had added: its count line and every row.
     const QList<QByteArray> stored = TestHome::Read(rig.home.Data() + "LIBRARY.kavra").split('\n');
     QCOMPARE(stored.value(1), QByteArray::number(rows) + "\r");

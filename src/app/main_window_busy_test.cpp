@@ -69,7 +69,7 @@ class MainWindowBusyTest : public QObject {
           const auto now = Engine::Clock::now();
           window.GetEngine().Tick(now + std::chrono::seconds(10));
           window.GetEngine().Tick(now + std::chrono::seconds(20));
-          scanRanDuringTheRun = window.GetEngine().LibraryTable().RowCount() != 2;
+          scanRanDuringTheRun = window.GetEngine().CurrentCatalog().library.size() != 2;
           for (QToolButton* button :
                {library->enableStreaming, library->remove, library->addFile, library->addFolder,
                 window.GetPlaylistPane()->enableStreaming, window.GetFolderScanPane()->addFolder}) {

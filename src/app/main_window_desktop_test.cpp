@@ -106,7 +106,7 @@ class MainWindowDesktopTest : public QObject {
     CheckList* list = window.GetLibraryPane()->list;
     Select(list, "b.mp4");
     FindAction(window.EntryMenuForTests(false), "Move to TV Shows")->trigger();
-    QCOMPARE(window.GetEngine().LibraryTable().Cell(LibraryColumn::kClass, 1), "TV");
+    QCOMPARE(window.GetEngine().CurrentCatalog().library[1].cls, "TV");
 
     Select(list, "a.mp4");
     FindAction(window.EntryMenuForTests(false), "Favorites")->trigger();

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/main_window.h"
-#include "library/table_layouts.h"
 #include "playlists/playlist_rename.h"
 
 namespace vidoria {
@@ -69,14 +68,12 @@ void MainWindow::ClickAction() {
     UpdatePlaylistList("");
   } else {
     const std::string name = title.toStdString();
-    const Table& playlists = engine_->PlaylistTable();
-    for (int row = 0; row < playlists.RowCount(); ++row) {
-      if (playlists.Cell(PlaylistColumn::kName, row) != name) continue;
+    // Every playlist of the name lists the same items: the listing takes all of them.
+    if (engine_->HasPlaylist(name)) {
       views_->setCurrentWidget(playlist_);
       status_->createPlaylist->show();
       status_->removePlaylist->show();
       UpdatePlaylistList(name);
-      break;  // every matching row lists the same items: the listing takes all rows of the name
     }
   }
   RefreshStatus();

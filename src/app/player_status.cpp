@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-#include "library/library_table.h"
+#include "library/library_entries.h"
 
 namespace vidoria {
 

@@ -1,17 +1,17 @@
 // The engine's life: creation, first show, ticks, close and destruction, in the window's order.
 #include "engine/engine.h"
-#include "library/table_layouts.h"
 
 #include <filesystem>
 #include <thread>
 
 #include "engine/scan_input.h"
+#include "library/catalog_files.h"
 #include "library/stored_files.h"
 #include "platform/atomic_write.h"
 #include "platform/autostart.h"
 #include "platform/fs.h"
+#include "playlists/playlist_names.h"
 #include "playlists/playlist_prune.h"
-#include "playlists/playlist_table.h"
 #include "server/exceptions.h"
 #include "server/log.h"
 #include "site/file_exists.h"
@@ -36,7 +36,7 @@ std::string RunningProgram() {
 
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
-      scanner_(libraryTable_, status_,
+      scanner_(catalog_.library, status_,
                Scanner::Hooks{.helperBusy = [this] { return helper_.Busy() || StreamingRunning(); },
                               .afterPass = [this] { GenerateLibrary(); },
                               .listFiles =
@@ -131,7 +131,7 @@ bool Engine::Create() {
   access_.loginRequired = false;
   access_.loggedIn = false;
   libraryFilter_ = "_";
-  playlistTable_.SetCell(PlaylistColumn::kName, 0, std::string(kFavorites));
+  catalog_.playlists.Row(0).name = kFavorites;
 
   DataFolders folders;
   if (options_.dataFolder.empty()) {
@@ -178,11 +178,11 @@ void Engine::LoadStoredFiles() {
   std::vector<std::string> folders;
   if (auto problem = ReadLineFileOrSetAside(folders, Stored(kFoldersFileName))) Report(*problem);
   scanner_.SetFolders(std::move(folders));
-  if (auto problem = LoadGridOrSetAside(userTable_, Stored(kUsersFileName))) Report(*problem);
-  if (auto problem = LoadGridOrSetAside(playlistTable_, Stored(kPlaylistsFileName))) {
+  if (auto problem = LoadOrSetAside(catalog_.accounts, Stored(kUsersFileName))) Report(*problem);
+  if (auto problem = LoadOrSetAside(catalog_.playlists, Stored(kPlaylistsFileName))) {
     Report(*problem);
   }
-  if (auto problem = LoadGridOrSetAside(libraryTable_, Stored(kLibraryFileName))) Report(*problem);
+  if (auto problem = LoadOrSetAside(catalog_.library, Stored(kLibraryFileName))) Report(*problem);
 }
 
 void Engine::LoadStoredSettings() {
@@ -273,20 +273,20 @@ void Engine::FirstGeneration() {
   // until that page is generated again.
   Regeneration().GeneratePlayLists();
   GenerateLibrary();
-  PrunePlaylists(playlistTable_, libraryTable_);
-  const LibraryByName byName(libraryTable_);
+  PrunePlaylists(catalog_.playlists, catalog_.library);
+  const LibraryByName byName(catalog_.library);
   ExistingFiles existing;
-  for (int row = 0; row < playlistTable_.RowCount(); ++row) {
-    status_.Show("Generating " + playlistTable_.Cell(PlaylistColumn::kName, row));
-    GeneratePlayList(row, playlistTable_, playlistListFiles_, byName, std::ref(existing), pages_);
+  for (size_t row = 0; row < catalog_.playlists.Count(); ++row) {
+    status_.Show("Generating " + catalog_.playlists[row].name);
+    GeneratePlayList(row, catalog_.playlists, playlistTexts_, byName, std::ref(existing), pages_);
     status_.Clear();
   }
   PublishLibrary();
 }
 
 void Engine::PublishLibrary() {
-  library_.Publish(LibraryView{libraryTable_, playlistTable_, playlistListFiles_});
-  // After the publication: the media server reads the count first, then the tables.
+  library_.Publish(LibraryView{catalog_.library, catalog_.playlists, playlistTexts_});
+  // After the publication: the media server reads the count first, then the catalog.
   ++siteGeneration_;
   if (mediaServer_) mediaServer_->SiteChanged();
 }
@@ -317,10 +317,6 @@ void Engine::StopAndSave(bool withUsers) {
   EndStreamingRun();  // the file being rewritten gets its own name back
   activity_.SetClosing(true);
   helper_.Stop();  // only the tools this program started
-  // Generated pages are never stored.
-  for (int row = 0; row < playlistTable_.RowCount(); ++row) {
-    playlistTable_.SetCell(PlaylistColumn::kPage, row, "");
-  }
   SaveTables(withUsers);
 }
 
@@ -347,9 +343,9 @@ void Engine::SaveStored(const std::function<std::vector<std::string>()>& write) 
 }
 
 void Engine::SaveTables(bool withUsers) {
-  SaveStored([&] { return SaveGrid(playlistTable_, Stored(kPlaylistsFileName)); });
-  SaveStored([&] { return SaveGrid(libraryTable_, Stored(kLibraryFileName)); });
-  if (withUsers) SaveStored([&] { return SaveGrid(userTable_, Stored(kUsersFileName)); });
+  SaveStored([&] { return Save(catalog_.playlists, Stored(kPlaylistsFileName)); });
+  SaveStored([&] { return Save(catalog_.library, Stored(kLibraryFileName)); });
+  if (withUsers) SaveStored([&] { return Save(catalog_.accounts, Stored(kUsersFileName)); });
   // In the order the window lists them.
   SaveStored([&] { return WriteLineFile(Stored(kFoldersFileName), scanner_.SortedFolders()); });
 }

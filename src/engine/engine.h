@@ -22,12 +22,11 @@
 
 #include "engine/process_setup.h"
 #include "library/activity_log.h"
-#include "library/library_table.h"
+#include "library/catalog.h"
+#include "library/library_entries.h"
 #include "library/scanner.h"
 #include "library/settings.h"
 #include "library/streaming.h"
-#include "library/table.h"
-#include "library/table_layouts.h"
 #include "platform/folders.h"
 #include "platform/process_memory.h"
 #include "platform/process_runner_tool.h"
@@ -36,6 +35,7 @@
 #include "playlists/tree_drop.h"
 #include "server/core_runtime.h"
 #include "site/page_buffers.h"
+#include "site/playlist_pages.h"
 #include "upnp/media_server.h"
 #include "web/access.h"
 #include "web/data_server.h"
@@ -61,7 +61,7 @@ struct EngineOptions {
   std::function<bool()> askFirstRun;
   // An error an operation met; the window shows it in a dialog. Main thread.
   std::function<void(const std::string& message)> reportError;
-  // The window's part when the tables change (main thread; may be empty): the click action for
+  // The window's part when the catalog changes (main thread; may be empty): the click action for
   // the tree's selected node, and the library list's rebuild.
   std::function<void()> refreshView;
   std::function<void()> rebuildLibraryList;
@@ -106,7 +106,7 @@ class Engine {
   // Runs what is due: server notifications, tool output, the first generation, the scan tick and
   // the periodic rescan. The owner calls it often (every 100 ms or when woken).
   void Tick(Clock::time_point now);
-  // The user closes the window: stop, save the settings, end the tools, save the tables.
+  // The user closes the window: stop, save the settings, end the tools, save the catalog.
   void Close();
   // The window is destroyed: as Close, without the users file, and stop once more. Afterwards the
   // server is gone; the engine only answers questions about its state.
@@ -152,8 +152,11 @@ class Engine {
   bool RescanTimerEnabled() const { return folderTimerEnabled_; }
   std::chrono::milliseconds RescanInterval() const { return folderInterval_; }
 
+  // ---- The catalog as the main thread holds it now (for the headless commands and tests; request
+  // threads read PublishedLibrary()).
+  const Catalog& CurrentCatalog() const { return catalog_; }
+
   // ---- The library.
-  const Table& LibraryTable() const { return libraryTable_; }
   // "_" every classified row, "MOVIE", "TV", or "" (the unused rows); set by the tree's click.
   const std::string& LibraryFilter() const { return libraryFilter_; }
   void SetLibraryFilter(std::string filter) { libraryFilter_ = std::move(filter); }
@@ -198,7 +201,9 @@ class Engine {
   void SetStreamingHook(std::function<void()> ended) { streamingEnded_ = std::move(ended); }
 
   // ---- Playlists (names as the tree shows them; `selected` as in playlist_edit.h).
-  const Table& PlaylistTable() const { return playlistTable_; }
+  // The playlists' names, row by row, as the tree shows them.
+  std::vector<std::string> PlaylistNames() const;
+  bool HasPlaylist(std::string_view name) const;
   ListResult PlaylistListing(std::string_view name) const;
   std::string CreatePlaylist(const std::vector<std::string>& selected);
   void AddToPlaylist(std::string_view name, const std::vector<std::string>& selected);
@@ -256,10 +261,8 @@ class Engine {
 
   ActivityLog activity_;
   StatusBoard status_{activity_};
-  Table libraryTable_{LibraryColumn::kCount, 1};
-  Table playlistTable_{PlaylistColumn::kCount, 1};
-  Table playlistListFiles_{ListFileColumn::kCount, 1};
-  Table userTable_{UserColumn::kCount, 1};
+  Catalog catalog_;
+  PlaylistPages playlistTexts_;  // the playlists' generated pages and list files, row for row
   Settings settings_;
   SettingsHooks hooks_;
   std::vector<std::string> contentTypes_;  // the content-type field's lines
@@ -293,7 +296,7 @@ class Engine {
   std::deque<std::function<void()>> pending_;  // from request threads, run by Tick()
 
   bool sharing_ = true;  // the stored switch; main thread
-  // Counted by every publication of the tables; read by the media server's thread.
+  // Counted by every publication of the catalog; read by the media server's thread.
   std::atomic<uint32_t> siteGeneration_{1};
   // While sharing runs. Its thread reads library_, access_ and siteGeneration_.
   std::unique_ptr<MediaServer> mediaServer_;

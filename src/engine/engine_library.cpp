@@ -1,9 +1,9 @@
 // The engine's library: the desktop lists, removing, scanning, fast start and generation.
 #include "engine/engine.h"
 #include "engine/scan_input.h"
+#include "library/catalog_files.h"
 #include "library/stored_files.h"
 #include "library/streaming.h"
-#include "library/table_layouts.h"
 #include "platform/file_names.h"
 #include "site/file_exists.h"
 #include "site/library_pages.h"
@@ -14,30 +14,27 @@
 namespace vidoria {
 
 ListResult Engine::LibraryListing() const {
-  return LibraryList(libraryTable_, libraryFilter_);
+  return LibraryList(catalog_.library, libraryFilter_);
 }
 
 void Engine::StoreLibrary() {
   if (!dataFolderOk_) return;
-  SaveStored([&] { return SaveGrid(libraryTable_, Stored(kLibraryFileName)); });
+  SaveStored([&] { return Save(catalog_.library, Stored(kLibraryFileName)); });
 }
 
 ListResult Engine::SearchLibrary(std::string_view text) const {
-  return vidoria::SearchLibrary(libraryTable_, text);
+  return vidoria::SearchLibrary(catalog_.library, text);
 }
 
 void Engine::RemoveFromLibrary(const std::vector<std::string>& names) {
-  vidoria::RemoveFromLibrary(libraryTable_, playlistTable_, names);
+  vidoria::RemoveFromLibrary(catalog_.library, catalog_.playlists, names);
   GenerateLibrary();
 }
 
 std::vector<std::string> Engine::PathsToPlay(std::string_view name) const {
   std::vector<std::string> paths;
-  for (int row = 0; row < libraryTable_.RowCount(); ++row) {
-    const std::string& path = libraryTable_.Cell(LibraryColumn::kPath, row);
-    if (libraryTable_.Cell(LibraryColumn::kName, row) == name && ExtensionOf(path) == "mp4") {
-      paths.push_back(path);
-    }
+  for (const LibraryEntry& entry : catalog_.library) {
+    if (entry.name == name && ExtensionOf(entry.path) == "mp4") paths.push_back(entry.path);
   }
   return paths;
 }
@@ -47,7 +44,7 @@ void Engine::GenerateLibrary() {
   status_.Show("Checking files");
   status_.Show("Generating website");
   ExistingFiles existing;
-  vidoria::GenerateLibrary(libraryTable_, playlistTable_, std::ref(existing), pages_);
+  vidoria::GenerateLibrary(catalog_.library, catalog_.playlists, std::ref(existing), pages_);
   status_.Clear();
   StoreLibrary();
   PublishLibrary();
@@ -109,14 +106,12 @@ void Engine::EnableStreamingBottomUp(const std::vector<std::string>& names) {
 
 void Engine::QueueStreaming(const std::vector<std::string>& names) {
   const bool running = StreamingRunning();
-  // The files as the table holds them now: the buttons that change it are held until the run
+  // The files as the library holds them now: the buttons that change it are held until the run
   // is over.
   for (const std::string& name : names) {
     if (ExtensionOf(name) != "mp4") continue;
-    for (int row = 0; row < libraryTable_.RowCount(); ++row) {
-      if (libraryTable_.Cell(LibraryColumn::kName, row) == name) {
-        streamingQueue_.push_back(libraryTable_.Cell(LibraryColumn::kPath, row));
-      }
+    for (const LibraryEntry& entry : catalog_.library) {
+      if (entry.name == name) streamingQueue_.push_back(entry.path);
     }
   }
   if (!running) StartNextStreaming();

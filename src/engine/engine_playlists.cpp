@@ -1,11 +1,10 @@
 // The engine's playlists and accounts: every change regenerates what it touches and publishes
-// the tables for request threads.
+// the catalog for request threads.
 #include "engine/engine.h"
 #include "library/line_breaks.h"
-#include "library/table_layouts.h"
 #include "playlists/playlist_delete.h"
 #include "playlists/playlist_edit.h"
-#include "playlists/playlist_table.h"
+#include "playlists/playlist_names.h"
 #include "playlists/playlist_view.h"
 #include "playlists/user_accounts.h"
 #include "site/file_exists.h"
@@ -18,15 +17,16 @@ PlaylistRegeneration Engine::Regeneration() {
   return {
       .playlist =
           [this](int row) {
-            status_.Show("Generating " + playlistTable_.Cell(PlaylistColumn::kName, row));
-            GeneratePlayList(row, playlistTable_, playlistListFiles_, libraryTable_, ExistingFile,
-                             pages_);
+            const Playlists& playlists = catalog_.playlists;
+            const auto at = static_cast<size_t>(row);
+            status_.Show("Generating " + (at < playlists.Count() ? playlists[at].name : ""));
+            GeneratePlayList(at, playlists, playlistTexts_, catalog_.library, ExistingFile, pages_);
             status_.Clear();
           },
       .playlistsPage =
           [this] {
             status_.Show("Generating Playlists");
-            GeneratePlayLists(playlistTable_, pages_);
+            GeneratePlayLists(catalog_.playlists, pages_);
             status_.Clear();
           },
       .currentView =
@@ -41,40 +41,54 @@ PlaylistRegeneration Engine::Regeneration() {
   };
 }
 
+std::vector<std::string> Engine::PlaylistNames() const {
+  std::vector<std::string> names;
+  for (const Playlist& p : catalog_.playlists.Rows()) names.push_back(p.name);
+  return names;
+}
+
+bool Engine::HasPlaylist(std::string_view name) const {
+  for (const Playlist& p : catalog_.playlists.Rows()) {
+    if (p.name == name) return true;
+  }
+  return false;
+}
+
 ListResult Engine::PlaylistListing(std::string_view name) const {
-  return PlaylistViewItems(playlistTable_, name);
+  return PlaylistViewItems(catalog_.playlists, name);
 }
 
 std::string Engine::CreatePlaylist(const std::vector<std::string>& selected) {
-  std::string name = vidoria::CreatePlaylist(playlistTable_, selected, Regeneration());
+  std::string name = vidoria::CreatePlaylist(catalog_.playlists, selected, Regeneration());
   PublishLibrary();
   return name;
 }
 
 void Engine::AddToPlaylist(std::string_view name, const std::vector<std::string>& selected) {
-  UpdatePlaylist(playlistTable_, name, selected, Regeneration());
+  UpdatePlaylist(catalog_.playlists, name, selected, Regeneration());
   PublishLibrary();
 }
 
 void Engine::RemoveFromPlaylist(std::string_view name, const std::vector<std::string>& items) {
   if (name.empty()) {
-    RemoveFromEveryPlaylist(playlistTable_, items, Regeneration());
+    RemoveFromEveryPlaylist(catalog_.playlists, items, Regeneration());
   } else {
-    vidoria::RemoveFromPlaylist(playlistTable_, name, items, Regeneration());
+    vidoria::RemoveFromPlaylist(catalog_.playlists, name, items, Regeneration());
   }
   PublishLibrary();
 }
 
 bool Engine::DeletePlaylist(std::string_view name) {
-  const bool deleted =
-      vidoria::DeletePlaylist(playlistTable_, playlistListFiles_, name, Regeneration());
+  const std::vector<size_t> deleted =
+      vidoria::DeletePlaylist(catalog_.playlists, name, Regeneration());
+  DeletePlaylistTexts(playlistTexts_, deleted);
   PublishLibrary();
-  return deleted;
+  return !deleted.empty();
 }
 
 RenameOutcome Engine::RenamePlaylist(std::string_view oldName, std::string_view newName) {
   const RenameOutcome outcome =
-      vidoria::RenamePlaylist(playlistTable_, oldName, newName, Regeneration());
+      vidoria::RenamePlaylist(catalog_.playlists, oldName, newName, Regeneration());
   if (outcome == RenameOutcome::kLineBreak) {
     activity_.Add("Not renamed: " + Printable(oldName) + " keeps its name; " + Printable(newName) +
                   " has a line break, which the playlist file cannot store.");
@@ -85,18 +99,18 @@ RenameOutcome Engine::RenamePlaylist(std::string_view oldName, std::string_view 
 
 std::optional<std::string> Engine::DropOnTree(DropNode node, std::string_view nodeText,
                                               const std::vector<std::string>& selected) {
-  auto created =
-      vidoria::DropOnTree(node, nodeText, playlistTable_, libraryTable_, selected, Regeneration());
+  auto created = vidoria::DropOnTree(node, nodeText, catalog_.playlists, catalog_.library, selected,
+                                     Regeneration());
   PublishLibrary();
   return created;
 }
 
 std::vector<std::string> Engine::UserNames() const {
-  return vidoria::UserNames(userTable_);
+  return vidoria::UserNames(catalog_.accounts);
 }
 
 std::optional<std::string> Engine::AddUser(std::string_view name, std::string_view password) {
-  auto problem = vidoria::AddUser(userTable_, name, password);
+  auto problem = vidoria::AddUser(catalog_.accounts, name, password);
   if (problem) {
     // The password stays out of the log.
     activity_.Add(HasLineBreak(name) ? "Not added: the user name " + Printable(name) +
@@ -108,7 +122,7 @@ std::optional<std::string> Engine::AddUser(std::string_view name, std::string_vi
 }
 
 void Engine::RemoveUsers(const std::vector<std::string>& names) {
-  vidoria::RemoveUsers(userTable_, names);
+  vidoria::RemoveUsers(catalog_.accounts, names);
 }
 
 }  // namespace vidoria

@@ -13,7 +13,6 @@
 #include "engine/engine_fixture.h"
 #include "library/line_breaks.h"
 #include "library/settings.h"
-#include "library/table_layouts.h"
 #include "platform/fs_for_tests.h"
 
 namespace vidoria {
@@ -114,7 +113,7 @@ TEST_F(EngineStoredFilesTest, UnfinishedCopiesOfKilledRunsAreClearedAtStart) {
   Write(copy, "4\r\n1\r\nMOV");
   Engine engine(Options());
   ASSERT_TRUE(engine.Create());
-  EXPECT_EQ(engine.LibraryTable().Cell(LibraryColumn::kName, 0), "a.mp4");
+  EXPECT_EQ(engine.CurrentCatalog().library[0].name, "a.mp4");
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_TRUE(Logged(engine, "Removed an unfinished copy of LIBRARY.kavra"));
   EXPECT_TRUE(errors_.empty());
@@ -141,8 +140,8 @@ TEST_F(EngineStoredFilesTest, StoredFilesThatCannotBeReadAreReportedAndStartUpGo
         << errors_[i];
     EXPECT_TRUE(Logged(engine, errors_[i]));
   }
-  EXPECT_EQ(engine.LibraryTable().Cell(LibraryColumn::kPath, 0), "");
-  EXPECT_EQ(engine.PlaylistTable().Cell(PlaylistColumn::kName, 0), "Favorites");
+  EXPECT_EQ(engine.CurrentCatalog().library[0].path, "");
+  EXPECT_EQ(engine.CurrentCatalog().playlists[0].name, "Favorites");
   EXPECT_EQ(engine.WatchedFolders(), Lines{});
 }
 

@@ -211,7 +211,7 @@ TEST_F(MixedLoadTest, EveryAnswerIsRightWhilePagesAreRegeneratedAndAFolderScanne
 
   EXPECT_EQ(problems_.All(), std::vector<std::string>{});
   EXPECT_GE(guesses, LoginLockout::kFailuresToLock);
-  EXPECT_NE(engine.LibraryTable().Cell(LibraryColumn::kName, 1), "") << "the scans added files";
+  EXPECT_NE(engine.CurrentCatalog().library[1].name, "") << "the scans added files";
   engine.Close();
   engine.Destroy();
   EXPECT_EQ(errors_, std::vector<std::string>{});

@@ -7,9 +7,9 @@
 
 #include "engine/scan_input.h"
 #include "engine/vidoriad_command_parts.h"
+#include "library/catalog.h"
 #include "library/scanner.h"
 #include "library/stored_files.h"
-#include "library/table_layouts.h"
 #include "platform/fs.h"
 
 namespace vidoria {
@@ -53,7 +53,7 @@ class WatchedFolders {
   const CommandContext& context_;
   const std::string path_;
   // The scanner is where the window's rules for the folder list live; this one never scans.
-  Table library_{LibraryColumn::kCount, 1};
+  LibraryEntries library_{1};
   ActivityLog log_;
   StatusBoard status_{log_};
   Scanner scanner_{library_, status_};

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/vidoriad_run_for_tests.h"
+#include "library/catalog_files.h"
 #include "library/stored_files.h"
-#include "library/table_layouts.h"
 
 namespace vidoria {
 namespace {
@@ -100,13 +100,13 @@ TEST_F(VidoriadFoldersTest, ScanAddsTheWatchedFoldersFilesAndStoresTheLibrary) {
   EXPECT_EQ(run.err, "");
   // Not a terminal: the end only, no progress line rewritten in place.
   EXPECT_EQ(run.out, "Scanned 1 folder: 2 files added; the library holds 2.\n");
-  Table library(LibraryColumn::kCount, 1);
-  LoadGrid(library, (data_ / "LIBRARY.kavra").string());
-  ASSERT_EQ(library.RowCount(), 2);
+  LibraryEntries library{1};
+  Load(library, (data_ / "LIBRARY.kavra").string());
+  ASSERT_EQ(library.size(), 2u);
   std::set<std::pair<std::string, std::string>> rows;
-  for (int row = 0; row < library.RowCount(); ++row) {
-    EXPECT_EQ(library.Cell(LibraryColumn::kClass, row), "MOVIE");
-    rows.emplace(library.Cell(LibraryColumn::kName, row), library.Cell(LibraryColumn::kPath, row));
+  for (const LibraryEntry& entry : library) {
+    EXPECT_EQ(entry.cls, "MOVIE");
+    rows.emplace(entry.name, entry.path);
   }
   EXPECT_EQ(rows, (std::set<std::pair<std::string, std::string>>{
                       {"Holiday.mp4", Folder("Videos") + "Holiday.mp4"},

@@ -6,12 +6,12 @@
 #include "engine/address.h"
 #include "engine/stored_settings.h"
 #include "engine/vidoriad_command_parts.h"
+#include "library/catalog_files.h"
 #include "library/list_order.h"
 #include "library/stored_files.h"
-#include "library/table_layouts.h"
 #include "platform/fs.h"
 #include "platform/lock_holder.h"
-#include "playlists/playlist_table.h"
+#include "playlists/playlist_names.h"
 #include "upnp/device_files.h"
 
 namespace vidoria {
@@ -26,21 +26,21 @@ bool Exists(const std::string& path) {
 // The stored tables and folders as a start would have them (a missing file is the first start's
 // content); `problem` says which file could not be read.
 struct StoredTables {
-  Table library{LibraryColumn::kCount, 1};
-  Table playlists{PlaylistColumn::kCount, 1};
+  LibraryEntries library{1};
+  Playlists playlists;
   std::vector<std::string> folders;
   std::optional<std::string> problem;
 };
 
 StoredTables ReadTables(const std::string& dataFolder) {
   StoredTables tables;
-  tables.playlists.SetCell(PlaylistColumn::kName, 0, std::string(kFavorites));
+  tables.playlists.Row(0).name = kFavorites;
   try {
     if (const std::string path = dataFolder + std::string(kLibraryFileName); Exists(path)) {
-      LoadGrid(tables.library, path);
+      Load(tables.library, path);
     }
     if (const std::string path = dataFolder + std::string(kPlaylistsFileName); Exists(path)) {
-      LoadGrid(tables.playlists, path);
+      Load(tables.playlists, path);
     }
     if (const std::string path = dataFolder + std::string(kFoldersFileName); Exists(path)) {
       tables.folders = ReadLineFile(path);
@@ -63,12 +63,12 @@ bool InListing(const std::string& libraryClass, Listing listing) {
   }
 }
 
-void ListPlaylists(std::ostream& out, const Table& playlists) {
-  for (int row = 0; row < playlists.RowCount(); ++row) {
-    if (playlists.Cell(PlaylistColumn::kName, row).empty()) continue;
-    out << playlists.Cell(PlaylistColumn::kName, row) << "\n";
-    for (int slot = PlaylistColumn::kFirstSlot; slot < playlists.ColCount(); ++slot) {
-      if (!playlists.Cell(slot, row).empty()) out << "  " << playlists.Cell(slot, row) << "\n";
+void ListPlaylists(std::ostream& out, const Playlists& playlists) {
+  for (const Playlist& playlist : playlists.Rows()) {
+    if (playlist.name.empty()) continue;
+    out << playlist.name << "\n";
+    for (const std::string& slot : playlist.items) {
+      if (!slot.empty()) out << "  " << slot << "\n";
     }
   }
 }
@@ -103,11 +103,8 @@ int List(const CommandContext& context, Listing listing) {
     ListPlaylists(out, tables.playlists);
   } else {
     // Name and path, a tab between them: names repeat, paths do not.
-    const Table& library = tables.library;
-    for (int row = 0; row < library.RowCount(); ++row) {
-      if (!InListing(library.Cell(LibraryColumn::kClass, row), listing)) continue;
-      out << library.Cell(LibraryColumn::kName, row) << "\t"
-          << library.Cell(LibraryColumn::kPath, row) << "\n";
+    for (const LibraryEntry& entry : tables.library) {
+      if (InListing(entry.cls, listing)) out << entry.name << "\t" << entry.path << "\n";
     }
   }
   out << std::flush;
@@ -144,13 +141,11 @@ int Status(const CommandContext& context) {
     return 0;
   }
   int movies = 0, tv = 0, playlists = 0;
-  for (int row = 0; row < tables.library.RowCount(); ++row) {
-    movies += tables.library.Cell(LibraryColumn::kClass, row) == "MOVIE";
-    tv += tables.library.Cell(LibraryColumn::kClass, row) == "TV";
+  for (const LibraryEntry& entry : tables.library) {
+    movies += entry.cls == "MOVIE";
+    tv += entry.cls == "TV";
   }
-  for (int row = 0; row < tables.playlists.RowCount(); ++row) {
-    playlists += !tables.playlists.Cell(PlaylistColumn::kName, row).empty();
-  }
+  for (const Playlist& playlist : tables.playlists.Rows()) playlists += !playlist.name.empty();
   out << "Movies:       " << movies << "\n"
       << "TV shows:     " << tv << "\n"
       << "Playlists:    " << playlists << "\n"

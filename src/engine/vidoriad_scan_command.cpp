@@ -105,11 +105,8 @@ class ProgressLine {
 };
 
 int LibraryFiles(const Engine& engine) {
-  const Table& table = engine.LibraryTable();
   int count = 0;
-  for (int row = 0; row < table.RowCount(); ++row) {
-    if (!table.Cell(LibraryColumn::kPath, row).empty()) ++count;
-  }
+  for (const LibraryEntry& entry : engine.CurrentCatalog().library) count += !entry.path.empty();
   return count;
 }
 

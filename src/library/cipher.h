@@ -1,4 +1,4 @@
-// The byte-shifting cipher of stored passwords (settings line 6, the user table's column 1).
+// The byte-shifting cipher of stored passwords (settings line 6, the user file's column 1).
 // It hides a password from a casual look at the file; it is not encryption.
 #pragma once
 

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "library/library_table.h"
+#include "library/library_entries.h"
 #include "library/list_order.h"
 #include "platform/file_names.h"
 #include "platform/fs.h"
@@ -25,8 +25,8 @@ bool IsBlank(const std::string& text) {
 
 }  // namespace
 
-Scanner::Scanner(Table& libraryTable, StatusBoard& status, Hooks hooks)
-    : libraryTable_(libraryTable), status_(status), hooks_(std::move(hooks)) {
+Scanner::Scanner(LibraryEntries& library, StatusBoard& status, Hooks hooks)
+    : library_(library), status_(status), hooks_(std::move(hooks)) {
   if (!hooks_.helperBusy) hooks_.helperBusy = [] { return false; };
   if (!hooks_.afterPass) hooks_.afterPass = [] {};
   if (!hooks_.listFiles) {
@@ -139,8 +139,7 @@ bool Scanner::TakeWalk() {
   // linear in the size of the library. Built once the walk has ended: the rows may change until
   // then (a reclassification keeps the paths, and removals wait for the pass).
   known_.clear();
-  for (int row = 0; row < libraryTable_.RowCount(); ++row)
-    known_.insert(libraryTable_.Cell(LibraryColumn::kPath, row));
+  for (const LibraryEntry& entry : library_) known_.insert(entry.path);
   return true;
 }
 
@@ -153,7 +152,7 @@ void Scanner::AddRows(std::chrono::steady_clock::time_point until) {
     const size_t i = nextRow_++;
     if (ExtensionOf(files[i]) != "mp4" || known_.contains(files[i])) continue;
     if (i >= walked_.firstWalked && IsLink(files[i])) continue;
-    AddNewToLibrary(libraryTable_, "MOVIE", files[i], count, static_cast<int>(i) + 1, status_);
+    AddNewToLibrary(library_, "MOVIE", files[i], count, static_cast<int>(i) + 1, status_);
     known_.insert(files[i]);
     if (std::chrono::steady_clock::now() >= until) break;
   }

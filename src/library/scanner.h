@@ -1,12 +1,12 @@
 // The scan: the queue of paths waiting to be scanned, the watched folders, and one scan pass
-// that walks them and adds every .mp4 file to the library table.
+// that walks them and adds every .mp4 file to the library.
 //
 // Owner's (main) thread only, but for the walk: a pass lists the folders on a thread of its own,
 // so that a window stays usable while thousands of files are found, and the owner adds the rows
 // in slices (ContinuePass) between its other work. The window (or the engine without one)
 // drives it: its 2 s scan timer calls BeginPass() while ScanTimerEnabled(), its ticks
 // ContinuePass(), its rescan timer QueueWatchedFolders().
-// The Scanner refers to the library table and status board it was given; both must outlive it.
+// The Scanner refers to the library and status board it was given; both must outlive it.
 #pragma once
 
 #include <atomic>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "library/activity_log.h"
-#include "library/table.h"
+#include "library/catalog.h"
 #include "library/user_folders.h"
 #include "platform/folder_walk.h"
 
@@ -40,7 +40,7 @@ class Scanner {
     std::function<void()> walked;
   };
 
-  Scanner(Table& libraryTable, StatusBoard& status, Hooks hooks = {});
+  Scanner(LibraryEntries& library, StatusBoard& status, Hooks hooks = {});
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
   ~Scanner();  // a running pass is stopped
@@ -107,7 +107,7 @@ class Scanner {
   void AddRows(std::chrono::steady_clock::time_point until);
   void EndPass();
 
-  Table& libraryTable_;
+  LibraryEntries& library_;
   StatusBoard& status_;
   Hooks hooks_;
   std::vector<std::string> queue_;

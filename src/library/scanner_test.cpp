@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "library/table_layouts.h"
 #include "platform/fs_for_tests.h"
 #include "platform/temp_folder_for_tests.h"
 
@@ -26,16 +25,15 @@ class ScannerTest : public ::testing::Test {
     if (!scanner_) {
       Scanner::Hooks hooks = hooks_;
       hooks.afterPass = [this] { ++passes_; };
-      scanner_ = std::make_unique<Scanner>(libraryTable_, status_, std::move(hooks));
+      scanner_ = std::make_unique<Scanner>(library_, status_, std::move(hooks));
     }
     return *scanner_;
   }
 
   Paths LibraryPaths() const {
     Paths paths;
-    for (int row = 0; row < libraryTable_.RowCount(); ++row) {
-      if (!libraryTable_.Cell(LibraryColumn::kPath, row).empty())
-        paths.push_back(libraryTable_.Cell(LibraryColumn::kPath, row));
+    for (const LibraryEntry& entry : library_) {
+      if (!entry.path.empty()) paths.push_back(entry.path);
     }
     return paths;
   }
@@ -57,7 +55,7 @@ class ScannerTest : public ::testing::Test {
   TempFolder dir_;
   ActivityLog log_{[] { return "now"; }};  // lines "now : <text>"
   StatusBoard status_{log_};
-  Table libraryTable_{4, 1};
+  LibraryEntries library_{1};
   Scanner::Hooks hooks_;
   int passes_ = 0;
 
@@ -78,7 +76,7 @@ TEST_F(ScannerTest, PassShowsPositionsAmongAllFilesOfThePass) {
   EXPECT_EQ(TakeShown(), (Paths{"Scanning " + folder, "a.mp4 (1 of 3)", "b.mp4 (3 of 3)"}));
   EXPECT_EQ(status_.Text(), "");
   EXPECT_EQ(LibraryPaths(), (Paths{folder + "a.mp4", folder + "b.mp4"}));
-  EXPECT_EQ(libraryTable_.Cell(LibraryColumn::kClass, 1), "MOVIE");
+  EXPECT_EQ(library_[1].cls, "MOVIE");
   EXPECT_EQ(passes_, 1);
   EXPECT_FALSE(ScannerUnderTest().Scanning());
   EXPECT_TRUE(ScannerUnderTest().QueuedPaths().empty());
@@ -361,7 +359,7 @@ TEST_F(ScannerTest, DroppedPathsShowTheQueueSize) {
            Case{{"/v/a.mp4", "/v/b"}, {"/v/a.mp4", "/v/b"}, "2 items added"},
            Case{{"  ", "", " /v/spaced name.mp4 "}, {" /v/spaced name.mp4 "}, "1 item added"},
        }) {
-    Table library(4, 1);
+    LibraryEntries library{1};
     Scanner scanner(library, status_);
     scanner.QueueDropped(c.dropped);
     EXPECT_EQ(scanner.QueuedPaths(), c.queued);

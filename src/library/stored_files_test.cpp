@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "library/activity_log.h"
-#include "library/library_table.h"
+#include "library/catalog_files.h"
+#include "library/library_entries.h"
 #include "library/line_breaks.h"
 #include "library/table_layouts.h"
 #include "platform/temp_folder_for_tests.h"
@@ -31,12 +32,12 @@ class StoredFilesTest : public ::testing::Test {
 TEST_F(StoredFilesTest, TwoMovieLibraryIsStoredByteForByte) {
   ActivityLog log([] { return "now"; });
   StatusBoard status(log);
-  Table library(4, 1);
+  LibraryEntries library{1};
   AddToLibrary(library, "MOVIE", "/v/a.mp4", 2, 1, status);
   AddToLibrary(library, "MOVIE", "/w/b.mp4", 2, 2, status);
   const std::string path = dir_.Path(std::string(kLibraryFileName));
 
-  EXPECT_TRUE(SaveGrid(library, path).empty());
+  EXPECT_TRUE(Save(library, path).empty());
 
   EXPECT_EQ(TempFolder::Read(path),
             "4\r\n2\r\nMOVIE\r\nMOVIE\r\n/v/a.mp4\r\n/w/b.mp4\r\na.mp4\r\nb.mp4\r\n"
@@ -45,7 +46,7 @@ TEST_F(StoredFilesTest, TwoMovieLibraryIsStoredByteForByte) {
 
 TEST_F(StoredFilesTest, EmptyLibraryIsFourAndOneAndFourEmptyLines) {
   const std::string path = dir_.Path("LIBRARY.kavra");
-  EXPECT_TRUE(SaveGrid(Table(4, 1), path).empty());
+  EXPECT_TRUE(Save(LibraryEntries{1}, path).empty());
   EXPECT_EQ(TempFolder::Read(path), "4\r\n1\r\n\r\n\r\n\r\n\r\n");
 }
 

@@ -1,35 +1,24 @@
 #include "playlists/playlist_delete.h"
 
-#include "playlists/playlist_table.h"
+#include "playlists/playlist_names.h"
 
 namespace vidoria {
-namespace {
 
-void EmptyRow(Table& table, int row) {
-  for (int col = 0; col < table.ColCount(); ++col) table.SetCell(col, row, {});
-}
-
-}  // namespace
-
-bool DeletePlaylist(Table& playlistTable, Table& listFileTable, std::string_view name,
-                    const PlaylistRegeneration& regen) {
-  bool found = false;
+std::vector<size_t> DeletePlaylist(Playlists& playlists, std::string_view name,
+                                   const PlaylistRegeneration& regen) {
+  std::vector<size_t> deleted;
   // Bottom up, so that removing a row never moves an unvisited one into the visited part.
-  for (int row = playlistTable.RowCount() - 1; row >= 0; --row) {
-    if (playlistTable.Cell(PlaylistColumn::kName, row) != name) continue;
-    found = true;
+  for (size_t row = playlists.Count(); row-- > 0;) {
+    if (playlists[row].name != name) continue;
+    deleted.push_back(row);
     if (row == 0) {
-      EmptyRow(playlistTable, 0);
-      // The empty-named row is still in the list of lists; it must not serve the deleted
-      // playlist's list file.
-      EmptyRow(listFileTable, 0);
+      playlists.Row(0) = Playlist{{}, std::vector<std::string>(playlists.SlotCount())};
     } else {
-      DeleteGridRow(playlistTable, row);
-      DeleteGridRow(listFileTable, row);  // ignored when that row was never generated
+      playlists.Delete(row);
     }
   }
-  if (found) regen.GeneratePlayLists();
-  return found;
+  if (!deleted.empty()) regen.GeneratePlayLists();
+  return deleted;
 }
 
 }  // namespace vidoria

@@ -2,62 +2,45 @@
 
 #include <gtest/gtest.h>
 
-#include "playlists/playlist_table.h"
+#include "playlists/playlist_names.h"
 #include "playlists/playlists_for_tests.h"
 
 namespace vidoria {
 namespace {
 
 using Calls = std::vector<std::string>;
+using Rows = std::vector<size_t>;
 
 class DeletePlaylistTest : public ::testing::Test {
  protected:
-  // Three playlists, each with its page and its own list file (in the list-file table).
-  Table playlistTable_ = MakeTable({{"Favorites", "FAV PAGE", "a.mp4"},
-                                    {"Mine", "MINE PAGE", "b.mp4"},
-                                    {"Yours", "YOURS PAGE", "c.mp4"}},
-                                   PlaylistColumn::kCount);
-  Table listFileTable_ =
-      MakeTable({{"", "", "", "FAV LIST"}, {"", "", "", "MINE LIST"}, {"", "", "", "YOURS LIST"}});
+  Playlists playlists_ =
+      MakePlaylists({{"Favorites", "", "a.mp4"}, {"Mine", "", "b.mp4"}, {"Yours", "", "c.mp4"}});
   RegenerationRecorder recorder_;
 };
 
-TEST_F(DeletePlaylistTest, RemainingPlaylistsKeepTheirOwnListFiles) {
-  EXPECT_TRUE(DeletePlaylist(playlistTable_, listFileTable_, "Mine", recorder_.Hooks()));
-  EXPECT_EQ(CellsOf(playlistTable_),
-            (Cells{{"Favorites", "FAV PAGE", "a.mp4", ""}, {"Yours", "YOURS PAGE", "c.mp4", ""}}));
-  EXPECT_EQ(CellsOf(listFileTable_), (Cells{{"", "", "", "FAV LIST"}, {"", "", "", "YOURS LIST"}}));
+TEST_F(DeletePlaylistTest, TheRowGoesAndTheRowsBelowMoveUp) {
+  EXPECT_EQ(DeletePlaylist(playlists_, "Mine", recorder_.Hooks()), Rows{1});
+  EXPECT_EQ(CellsOf(playlists_),
+            (Cells{{"Favorites", "", "a.mp4", ""}, {"Yours", "", "c.mp4", ""}}));
   EXPECT_EQ(recorder_.calls, (Calls{"playlists"}));
 }
 
-TEST_F(DeletePlaylistTest, RowZeroIsEmptiedNotRemovedAndServesNoStaleListFile) {
-  EXPECT_TRUE(DeletePlaylist(playlistTable_, listFileTable_, "Favorites", recorder_.Hooks()));
-  EXPECT_EQ(CellsOf(playlistTable_), (Cells{{"", "", "", ""},
-                                            {"Mine", "MINE PAGE", "b.mp4", ""},
-                                            {"Yours", "YOURS PAGE", "c.mp4", ""}}));
-  EXPECT_EQ(CellsOf(listFileTable_),
-            (Cells{{"", "", "", ""}, {"", "", "", "MINE LIST"}, {"", "", "", "YOURS LIST"}}));
+TEST_F(DeletePlaylistTest, RowZeroIsEmptiedNotRemoved) {
+  EXPECT_EQ(DeletePlaylist(playlists_, "Favorites", recorder_.Hooks()), Rows{0});
+  EXPECT_EQ(CellsOf(playlists_),
+            (Cells{{"", "", "", ""}, {"Mine", "", "b.mp4", ""}, {"Yours", "", "c.mp4", ""}}));
 }
 
-TEST_F(DeletePlaylistTest, EveryRowOfTheNameGoesEvenSideBySide) {
-  Table playlistTable = MakeTable({{"Favorites"}, {"Twin"}, {"Twin"}, {"Other"}, {"Twin"}});
-  Table listFileTable = MakeTable({{"0"}, {"1"}, {"2"}, {"3"}, {"4"}});
-  EXPECT_TRUE(DeletePlaylist(playlistTable, listFileTable, "Twin", recorder_.Hooks()));
-  EXPECT_EQ(CellsOf(playlistTable), (Cells{{"Favorites"}, {"Other"}}));
-  EXPECT_EQ(CellsOf(listFileTable), (Cells{{"0"}, {"3"}}));
-}
-
-TEST_F(DeletePlaylistTest, PlaylistsNotYetGeneratedHaveNoListFileRowToRemove) {
-  Table listFileTable = MakeTable({{"", "", "", "FAV LIST"}});
-  EXPECT_TRUE(DeletePlaylist(playlistTable_, listFileTable, "Yours", recorder_.Hooks()));
-  EXPECT_EQ(playlistTable_.RowCount(), 2);
-  EXPECT_EQ(CellsOf(listFileTable), (Cells{{"", "", "", "FAV LIST"}}));
+TEST_F(DeletePlaylistTest, EveryRowOfTheNameGoesEvenSideBySideBottomUp) {
+  Playlists playlists = MakePlaylists({{"Favorites"}, {"Twin"}, {"Twin"}, {"Other"}, {"Twin"}});
+  EXPECT_EQ(DeletePlaylist(playlists, "Twin", recorder_.Hooks()), (Rows{4, 2, 1}));
+  EXPECT_EQ(CellsOf(playlists), (Cells{{"Favorites", "", "", ""}, {"Other", "", "", ""}}));
 }
 
 TEST_F(DeletePlaylistTest, UnknownNameChangesAndGeneratesNothing) {
-  const Table before = playlistTable_;
-  EXPECT_FALSE(DeletePlaylist(playlistTable_, listFileTable_, "mine", recorder_.Hooks()));
-  EXPECT_EQ(playlistTable_, before);
+  const Playlists before = playlists_;
+  EXPECT_TRUE(DeletePlaylist(playlists_, "mine", recorder_.Hooks()).empty());
+  EXPECT_EQ(playlists_, before);
   EXPECT_TRUE(recorder_.calls.empty());
 }
 

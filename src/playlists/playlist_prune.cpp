@@ -3,21 +3,18 @@
 #include <set>
 #include <string>
 
-#include "library/library_table.h"
-#include "playlists/playlist_table.h"
+#include "library/library_entries.h"
+#include "playlists/playlist_names.h"
 #include "text/case_fold.h"
 
 namespace vidoria {
 
-void PrunePlaylists(Table& playlistTable, const Table& libraryTable) {
+void PrunePlaylists(Playlists& playlists, const LibraryEntries& library) {
   std::set<std::string> known;
-  for (int row = 0; row < libraryTable.RowCount(); ++row) {
-    known.insert(FoldCase(libraryTable.Cell(LibraryColumn::kName, row)));
-  }
-  for (int row = 0; row < playlistTable.RowCount(); ++row) {
-    for (int col = PlaylistColumn::kFirstSlot; col < playlistTable.ColCount(); ++col) {
-      const std::string& item = playlistTable.Cell(col, row);
-      if (!item.empty() && !known.contains(FoldCase(item))) playlistTable.SetCell(col, row, {});
+  for (const LibraryEntry& entry : library) known.insert(FoldCase(entry.name));
+  for (size_t row = 0; row < playlists.Count(); ++row) {
+    for (std::string& slot : playlists.Row(row).items) {
+      if (!slot.empty() && !known.contains(FoldCase(slot))) slot.clear();
     }
   }
 }

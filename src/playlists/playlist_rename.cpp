@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "playlists/playlist_table.h"
+#include "playlists/playlist_names.h"
 
 namespace vidoria {
 namespace {
@@ -21,21 +21,18 @@ bool ReservedPlaylistName(std::string_view name) {
   return std::find(kReserved.begin(), kReserved.end(), name) != kReserved.end();
 }
 
-RenameOutcome RenamePlaylist(Table& playlistTable, std::string_view oldName,
+RenameOutcome RenamePlaylist(Playlists& playlists, std::string_view oldName,
                              std::string_view newName, const PlaylistRegeneration& regen) {
   if (!RenamablePlaylist(oldName)) return RenameOutcome::kNotRenamable;
   if (ReservedPlaylistName(newName)) return RenameOutcome::kReserved;
   if (newName.empty()) return RenameOutcome::kEmpty;
   if (newName.find_first_of("\r\n") != std::string_view::npos) return RenameOutcome::kLineBreak;
   // Two playlists of one name answer to one node: deleting either would delete both.
-  for (int row = 0; row < playlistTable.RowCount(); ++row) {
-    const std::string& name = playlistTable.Cell(PlaylistColumn::kName, row);
-    if (name == newName && name != oldName) return RenameOutcome::kTaken;
+  for (const Playlist& p : playlists.Rows()) {
+    if (p.name == newName && p.name != oldName) return RenameOutcome::kTaken;
   }
-  for (int row = 0; row < playlistTable.RowCount(); ++row) {
-    if (playlistTable.Cell(PlaylistColumn::kName, row) == oldName) {
-      playlistTable.SetCell(PlaylistColumn::kName, row, std::string(newName));
-    }
+  for (size_t row = 0; row < playlists.Count(); ++row) {
+    if (playlists[row].name == oldName) playlists.Row(row).name = newName;
   }
   regen.GeneratePlayLists();
   return RenameOutcome::kRenamed;

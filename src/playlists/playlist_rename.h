@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "library/table.h"
+#include "library/catalog.h"
 #include "playlists/regeneration.h"
 
 namespace vidoria {
@@ -32,7 +32,7 @@ enum class RenameOutcome {
 // old name back, which renames nothing but still regenerates) and generates the playlists page.
 // The playlist's own page and list file keep the old name until that playlist is generated again.
 // Only the Renamed outcome changes anything.
-RenameOutcome RenamePlaylist(Table& playlistTable, std::string_view oldName,
+RenameOutcome RenamePlaylist(Playlists& playlists, std::string_view oldName,
                              std::string_view newName, const PlaylistRegeneration& regen);
 
 }  // namespace vidoria

@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "playlists/playlist_table.h"
+#include "playlists/playlist_names.h"
 #include "playlists/playlists_for_tests.h"
 
 namespace vidoria {
 namespace {
 
-std::vector<std::string> Names(const Table& playlistTable) {
+std::vector<std::string> Names(const Playlists& playlists) {
   std::vector<std::string> names;
-  for (int row = 0; row < playlistTable.RowCount(); ++row)
-    names.push_back(playlistTable.Cell(PlaylistColumn::kName, row));
+  for (const Playlist& p : playlists.Rows()) names.push_back(p.name);
   return names;
 }
 
@@ -39,11 +38,11 @@ TEST(RenamePlaylistTest, OutcomesAndTheNamesAfterwards) {
            Case{"Mine", "Favorites", kTaken, {"Favorites", "Mine", "Movies", "Mine"}},
            Case{"Mine", "Two\r\nlines", kLineBreak, {"Favorites", "Mine", "Movies", "Mine"}},
        }) {
-    Table playlistTable = MakeTable(before, PlaylistColumn::kCount);
+    Playlists playlists = MakePlaylists(before);
     RegenerationRecorder recorder;
-    EXPECT_EQ(RenamePlaylist(playlistTable, c.from, c.to, recorder.Hooks()), c.outcome) << c.to;
-    EXPECT_EQ(Names(playlistTable), c.names) << c.to;
-    EXPECT_EQ(playlistTable.Cell(PlaylistColumn::kFirstSlot, 1), "a.mp4") << c.to;
+    EXPECT_EQ(RenamePlaylist(playlists, c.from, c.to, recorder.Hooks()), c.outcome) << c.to;
+    EXPECT_EQ(Names(playlists), c.names) << c.to;
+    EXPECT_EQ(playlists[1].items[0], "a.mp4") << c.to;
     const auto expectedCalls =
         c.outcome == kRenamed ? std::vector<std::string>{"playlists"} : std::vector<std::string>{};
     EXPECT_EQ(recorder.calls, expectedCalls) << c.to;
@@ -51,11 +50,11 @@ TEST(RenamePlaylistTest, OutcomesAndTheNamesAfterwards) {
 }
 
 TEST(RenamePlaylistTest, APlaylistGivenASectionTitleCanBeRenamedBack) {
-  Table playlistTable = MakeTable({{"Favorites"}}, PlaylistColumn::kCount);
+  Playlists playlists = MakePlaylists({{"Favorites"}});
   for (const char* section : {"Users", "Log", "Folder scan", "ADVANCED", "Streaming"}) {
-    ASSERT_EQ(RenamePlaylist(playlistTable, "Favorites", section, {}), RenameOutcome::kRenamed);
+    ASSERT_EQ(RenamePlaylist(playlists, "Favorites", section, {}), RenameOutcome::kRenamed);
     EXPECT_TRUE(RenamablePlaylist(section));
-    EXPECT_EQ(RenamePlaylist(playlistTable, section, "Favorites", {}), RenameOutcome::kRenamed);
+    EXPECT_EQ(RenamePlaylist(playlists, section, "Favorites", {}), RenameOutcome::kRenamed);
   }
 }
 

@@ -3,17 +3,16 @@
 #include <utility>
 #include <vector>
 
-#include "playlists/playlist_table.h"
+#include "playlists/playlist_names.h"
 
 namespace vidoria {
 
-ListResult PlaylistViewItems(const Table& playlistTable, std::string_view name) {
+ListResult PlaylistViewItems(const Playlists& playlists, std::string_view name) {
   std::vector<std::string> items;
-  for (int row = 0; row < playlistTable.RowCount(); ++row) {
-    if (!name.empty() && playlistTable.Cell(PlaylistColumn::kName, row) != name) continue;
-    for (int col = PlaylistColumn::kFirstSlot; col < playlistTable.ColCount(); ++col) {
-      const std::string& item = playlistTable.Cell(col, row);
-      if (!item.empty()) items.push_back(item);
+  for (const Playlist& p : playlists.Rows()) {
+    if (!name.empty() && p.name != name) continue;
+    for (const std::string& slot : p.items) {
+      if (!slot.empty()) items.push_back(slot);
     }
   }
   ListResult result{std::move(items), {}};

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "library/library_table.h"
-#include "library/table.h"
+#include "library/catalog.h"
+#include "library/library_entries.h"
 
 namespace vidoria {
 
@@ -15,7 +15,7 @@ namespace vidoria {
 // duplicates included; a name lists the non-empty slots of every row with exactly that name. The
 // window empties and hides both of its lists, fills this one, makes item 0 current and selected,
 // and shows them again.
-ListResult PlaylistViewItems(const Table& playlistTable, std::string_view name);
+ListResult PlaylistViewItems(const Playlists& playlists, std::string_view name);
 
 // "<n> items selected", for a click in the list.
 std::string SelectedItemsStatus(size_t count);

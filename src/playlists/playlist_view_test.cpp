@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "playlists/playlist_table.h"
+#include "playlists/playlist_names.h"
 #include "playlists/playlists_for_tests.h"
 
 namespace vidoria {
@@ -11,10 +11,10 @@ namespace {
 using Names = std::vector<std::string>;
 
 TEST(PlaylistViewItemsTest, ListsTheSlotsOfANameOrOfEveryPlaylist) {
-  const Table playlistTable = MakeTable({{"Favorites", "PAGE", "b.mp4", "", "a.mp4"},
-                                         {"Mine", "", "", "a.mp4"},
-                                         {"Mine", "", "c.mp4", " "},
-                                         {"Empty"}});
+  const Playlists playlists = MakePlaylists({{"Favorites", "PAGE", "b.mp4", "", "a.mp4"},
+                                             {"Mine", "", "", "a.mp4"},
+                                             {"Mine", "", "c.mp4", " "},
+                                             {"Empty"}});
   struct Case {
     const char* name;
     Names items;
@@ -27,11 +27,11 @@ TEST(PlaylistViewItemsTest, ListsTheSlotsOfANameOrOfEveryPlaylist) {
            Case{"Empty", {}, "0 items"},
            Case{"mine", {}, "0 items"},
        }) {
-    const ListResult result = PlaylistViewItems(playlistTable, c.name);
+    const ListResult result = PlaylistViewItems(playlists, c.name);
     EXPECT_EQ(result.items, c.items) << c.name;
     EXPECT_EQ(result.status, c.status) << c.name;
   }
-  EXPECT_EQ(PlaylistViewItems(MakeTable({{"One", "", "x.mp4"}}), "One").status, "1 item");
+  EXPECT_EQ(PlaylistViewItems(MakePlaylists({{"One", "", "x.mp4"}}), "One").status, "1 item");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/table.h"
+#include "library/catalog.h"
 #include "playlists/regeneration.h"
 
 namespace vidoria {
@@ -21,10 +21,11 @@ enum class DropNode {
   kOther,      // any other node
 };
 
-// Sets the class of every library row whose file name is one of `items` (empty texts
-// aside: they are the unused rows, which must stay unused). The library pages show the new class
+// Sets the class of every library entry whose file name is one of `items` (empty texts
+// aside: they are the unused entries, which must stay unused). The library pages show the new class
 // after their next generation.
-void Reclassify(Table& libraryTable, const std::vector<std::string>& items, std::string_view cls);
+void Reclassify(LibraryEntries& library, const std::vector<std::string>& items,
+                std::string_view cls);
 
 // What a drop does, `selected` as in playlist_edit.h:
 // - None, Playlists: CreatePlaylist; its name is returned for the window's new node;
@@ -34,7 +35,7 @@ void Reclassify(Table& libraryTable, const std::vector<std::string>& items, std:
 // In every case the playlists page is generated at the end. A drop with nothing selected creates
 // an empty playlist or changes nothing.
 std::optional<std::string> DropOnTree(DropNode node, std::string_view nodeText,
-                                      Table& playlistTable, Table& libraryTable,
+                                      Playlists& playlists, LibraryEntries& library,
                                       const std::vector<std::string>& selected,
                                       const PlaylistRegeneration& regen);
 

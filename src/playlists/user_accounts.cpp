@@ -15,7 +15,7 @@ std::string PasswordPromptTitle(std::string_view name) {
   return "Password for " + std::string(name) + ":";
 }
 
-std::optional<std::string> AddUser(Table& userTable, std::string_view name,
+std::optional<std::string> AddUser(Accounts& accounts, std::string_view name,
                                    std::string_view password) {
   // The user file stores one cell per line; a line break would shift every later cell, so saving
   // it at close would fail and the session's accounts would be lost.
@@ -25,32 +25,25 @@ std::optional<std::string> AddUser(Table& userTable, std::string_view name,
   }
   if (auto problem = PasswordProblem(password)) return problem;
 
-  // A file may hold a narrower table; the password must not fall outside it.
-  if (userTable.ColCount() < UserColumn::kCount) userTable.SetColCount(UserColumn::kCount);
-  int row = userTable.RowCount() - 1;
-  if (!BlankName(userTable.Cell(UserColumn::kName, row))) {
-    userTable.AddRow();
-    ++row;
-  }
-  userTable.SetCell(UserColumn::kName, row, std::string(name));
-  userTable.SetCell(UserColumn::kPassword, row, EncodeText(kCypherKey, password));
+  if (accounts.empty() || !BlankName(accounts.back().name)) accounts.emplace_back();
+  Account& account = accounts.back();
+  account.name = name;
+  account.password = EncodeText(kCypherKey, password);
   return std::nullopt;
 }
 
-void RemoveUsers(Table& userTable, const std::vector<std::string>& names) {
+void RemoveUsers(Accounts& accounts, const std::vector<std::string>& names) {
   for (auto name = names.rbegin(); name != names.rend(); ++name) {
-    for (int row = userTable.RowCount() - 1; row >= 0; --row) {
-      if (userTable.Cell(UserColumn::kName, row) == *name) DeleteGridRow(userTable, row);
+    for (size_t i = accounts.size(); i-- > 0;) {
+      if (accounts[i].name == *name) DeleteRecord(accounts, i);
     }
   }
 }
 
-std::vector<std::string> UserNames(const Table& userTable) {
+std::vector<std::string> UserNames(const Accounts& accounts) {
   std::vector<std::string> names;
-  if (userTable.Cell(UserColumn::kName, 0).empty()) return names;
-  for (int row = 0; row < userTable.RowCount(); ++row) {
-    names.push_back(userTable.Cell(UserColumn::kName, row));
-  }
+  if (accounts.empty() || accounts.front().name.empty()) return names;
+  for (const Account& account : accounts) names.push_back(account.name);
   return names;
 }
 

@@ -10,28 +10,27 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-Names NamesOf(const Table& userTable) {
+Names NamesOf(const Accounts& accounts) {
   Names names;
-  for (int row = 0; row < userTable.RowCount(); ++row)
-    names.push_back(userTable.Cell(UserColumn::kName, row));
+  for (const Account& account : accounts) names.push_back(account.name);
   return names;
 }
 
-void Add(Table& userTable, std::string_view name, std::string_view password = "pw") {
+void Add(Accounts& userTable, std::string_view name, std::string_view password = "pw") {
   ASSERT_EQ(AddUser(userTable, name, password), std::nullopt) << name;
 }
 
 TEST(UserAccountsTest, CancelledPromptsAddKavraWithAnEncipheredPleximor) {
-  Table userTable(2, 1);
+  Accounts userTable{1};
   Add(userTable, kNewUserDefault, kNewPasswordDefault);
   EXPECT_EQ(NamesOf(userTable), (Names{"Kavra"}));
-  EXPECT_NE(userTable.Cell(UserColumn::kPassword, 0), "Pleximor");
-  EXPECT_EQ(DecodeText(kCypherKey, userTable.Cell(UserColumn::kPassword, 0)), "Pleximor");
+  EXPECT_NE(userTable[0].password, "Pleximor");
+  EXPECT_EQ(DecodeText(kCypherKey, userTable[0].password), "Pleximor");
   EXPECT_EQ(PasswordPromptTitle("Kavra"), "Password for Kavra:");
 }
 
-TEST(UserAccountsTest, RemovingANameRemovesEveryRowOfIt) {
-  Table userTable(2, 1);
+TEST(UserAccountsTest, RemovingANameRemovesEveryAccountOfIt) {
+  Accounts userTable{1};
   for (const char* name : {"ann", "bob", "ann", "Ann", "ann"}) Add(userTable, name);
   RemoveUsers(userTable, {"ann"});
   EXPECT_EQ(NamesOf(userTable), (Names{"bob", "Ann"}));
@@ -39,8 +38,8 @@ TEST(UserAccountsTest, RemovingANameRemovesEveryRowOfIt) {
   EXPECT_EQ(CellsOf(userTable), (Cells{{"", ""}}));
 }
 
-TEST(UserAccountsTest, TheEmptyRowLeftByRemovingEveryAccountIsFilledNext) {
-  Table userTable(2, 1);
+TEST(UserAccountsTest, TheEmptyAccountLeftByRemovingEveryOneIsFilledNext) {
+  Accounts userTable{1};
   Add(userTable, "ann");
   RemoveUsers(userTable, {"ann"});
   EXPECT_EQ(UserNames(userTable), Names{});  // what a restart would list
@@ -49,14 +48,14 @@ TEST(UserAccountsTest, TheEmptyRowLeftByRemovingEveryAccountIsFilledNext) {
 }
 
 TEST(UserAccountsTest, NamesAreStoredAsTypedAndABlankOneIsOverwrittenByTheNext) {
-  Table userTable(2, 1);
+  Accounts userTable{1};
   Add(userTable, "  ann ");
   Add(userTable, "   ");
   Add(userTable, "bob");
   Add(userTable, "");
   Add(userTable, "carl", "");
   EXPECT_EQ(NamesOf(userTable), (Names{"  ann ", "bob", "carl"}));
-  EXPECT_EQ(userTable.Cell(UserColumn::kPassword, 2), "");
+  EXPECT_EQ(userTable[2].password, "");
 }
 
 TEST(UserAccountsTest, AccountsTheUserFileCannotHoldAreRefusedUnchanged) {
@@ -70,8 +69,8 @@ TEST(UserAccountsTest, AccountsTheUserFileCannotHoldAreRefusedUnchanged) {
            Case{"ann", "a\xFD"},                 // enciphers to LF
            Case{"ann", std::string("a\0b", 3)},  // NUL enciphers to CR
        }) {
-    Table userTable = MakeTable({{"kept", "x"}});
-    const Table before = userTable;
+    Accounts userTable = MakeAccounts({{"kept", "x"}});
+    const Accounts before = userTable;
     const std::optional<std::string> problem = AddUser(userTable, c.name, c.password);
     ASSERT_TRUE(problem.has_value()) << c.name;
     EXPECT_NE(problem->find("cannot be stored"), std::string::npos) << *problem;
@@ -79,17 +78,10 @@ TEST(UserAccountsTest, AccountsTheUserFileCannotHoldAreRefusedUnchanged) {
   }
 }
 
-TEST(UserAccountsTest, ANarrowStoredTableIsWidenedToHoldThePassword) {
-  Table userTable(1, 1);
-  Add(userTable, "ann", "secret");
-  EXPECT_EQ(userTable.ColCount(), 2);
-  EXPECT_EQ(DecodeText(kCypherKey, userTable.Cell(UserColumn::kPassword, 0)), "secret");
-}
-
 TEST(UserAccountsTest, TheListStartsEmptyWhenTheFirstNameIsEmpty) {
-  EXPECT_EQ(UserNames(MakeTable({{"ann", "x"}, {"", "y"}, {"bob", "z"}})),
+  EXPECT_EQ(UserNames(MakeAccounts({{"ann", "x"}, {"", "y"}, {"bob", "z"}})),
             (Names{"ann", "", "bob"}));
-  EXPECT_EQ(UserNames(MakeTable({{"", "x"}, {"bob", "z"}})), Names{});
+  EXPECT_EQ(UserNames(MakeAccounts({{"", "x"}, {"bob", "z"}})), Names{});
 }
 
 }  // namespace

@@ -12,8 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/table.h"
-#include "library/table_layouts.h"
+#include "library/catalog.h"
 #include "site/library_pages.h"
 
 namespace vidoria {
@@ -116,14 +115,12 @@ TEST_F(ExistingFilesTest, AFewRowsOfALargeFolderDoNotReadIt) {
 // The pages of a library whose rows point into all those folders are the same bytes whichever
 // way existence is checked.
 TEST_F(ExistingFilesTest, LibraryPagesAreTheSameBytes) {
-  Table library(4, static_cast<int>(paths_.size()) * 3);
-  for (int row = 0; row < library.RowCount(); ++row) {
+  LibraryEntries library(paths_.size() * 3);
+  for (size_t row = 0; row < library.size(); ++row) {
     const std::string& path = paths_[row % paths_.size()];
-    library.SetCell(LibraryColumn::kClass, row, row % 3 == 0 ? "TV" : "MOVIE");
-    library.SetCell(LibraryColumn::kPath, row, path);
-    library.SetCell(LibraryColumn::kName, row, path.substr(path.rfind('/') + 1));
+    library[row] = {row % 3 == 0 ? "TV" : "MOVIE", path, path.substr(path.rfind('/') + 1), "", {}};
   }
-  const Table playlists(2, 0);
+  const Playlists playlists;
   ExistingFiles existing;
   const LibraryPages listed = LibraryPagesOf(library, playlists, std::ref(existing));
   const LibraryPages stated = LibraryPagesOf(library, playlists, ExistingFile);

@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "library/table_layouts.h"
 #include "site/item_line.h"
 #include "site/list_files.h"
 #include "site/markup.h"
@@ -33,19 +32,18 @@ void ClosePage(std::string& page) {
 
 }  // namespace
 
-std::vector<int> ListedLibraryRows(const Table& libraryTable, const FileExists& exists) {
+std::vector<int> ListedLibraryRows(const LibraryEntries& library, const FileExists& exists) {
   std::vector<std::string_view> names;
-  for (int row = 0; row < libraryTable.RowCount(); ++row) {
-    if (exists(libraryTable.Cell(LibraryColumn::kPath, row)))
-      names.push_back(libraryTable.Cell(LibraryColumn::kName, row));
+  for (const LibraryEntry& entry : library) {
+    if (exists(entry.path)) names.push_back(entry.name);
   }
   SortNames(names);
-  return JoinNames(names, RowsByName(libraryTable, LibraryColumn::kName));
+  return JoinNames(names, RowsByName(library));
 }
 
-LibraryPages LibraryPagesOf(const Table& libraryTable, const Table& playlistTable,
+LibraryPages LibraryPagesOf(const LibraryEntries& library, const Playlists& playlists,
                             const FileExists& exists) {
-  const std::vector<int> listed = ListedLibraryRows(libraryTable, exists);
+  const std::vector<int> listed = ListedLibraryRows(library, exists);
 
   const std::string libraryPrefix = ListLinePrefix("library");
   const std::string moviesPrefix = ListLinePrefix("movies");
@@ -57,8 +55,8 @@ LibraryPages LibraryPagesOf(const Table& libraryTable, const Table& playlistTabl
   // megabytes, and growing them step by step would copy and fault in most of that again.
   TextSize items, movieItems, tvShowItems, libraryList, moviesList, tvShowsList;
   for (int row : listed) {
-    const std::string& className = libraryTable.Cell(LibraryColumn::kClass, row);
-    const std::string& name = libraryTable.Cell(LibraryColumn::kName, row);
+    const std::string& className = library[static_cast<size_t>(row)].cls;
+    const std::string& name = library[static_cast<size_t>(row)].name;
     TextSize line;
     AppendItemLine(line, className, name);
     items.bytes += line.bytes;
@@ -73,7 +71,7 @@ LibraryPages LibraryPagesOf(const Table& libraryTable, const Table& playlistTabl
   }
 
   LibraryPages out;
-  out.listList = ListOfLists(playlistTable);
+  out.listList = ListOfLists(playlists);
   out.library = PageStart("Entire collection", items.bytes);
   out.movies = PageStart("Movie collection", movieItems.bytes);
   out.tvShows = PageStart("TV Show collection", tvShowItems.bytes);
@@ -81,8 +79,8 @@ LibraryPages LibraryPagesOf(const Table& libraryTable, const Table& playlistTabl
   out.moviesList.reserve(moviesList.bytes);
   out.tvShowsList.reserve(tvShowsList.bytes);
   for (int row : listed) {
-    const std::string& className = libraryTable.Cell(LibraryColumn::kClass, row);
-    const std::string& name = libraryTable.Cell(LibraryColumn::kName, row);
+    const std::string& className = library[static_cast<size_t>(row)].cls;
+    const std::string& name = library[static_cast<size_t>(row)].name;
     // Each line is written once, into the entire collection, and copied to its class's page.
     const size_t lineStart = out.library.size();
     AppendItemLine(out.library, className, name);
@@ -102,9 +100,9 @@ LibraryPages LibraryPagesOf(const Table& libraryTable, const Table& playlistTabl
   return out;
 }
 
-void GenerateLibrary(const Table& libraryTable, const Table& playlistTable,
+void GenerateLibrary(const LibraryEntries& library, const Playlists& playlists,
                      const FileExists& exists, PageBuffers& pages) {
-  LibraryPages out = LibraryPagesOf(libraryTable, playlistTable, exists);
+  LibraryPages out = LibraryPagesOf(library, playlists, exists);
   pages.Set(page::kLibraryList, std::move(out.libraryList));
   pages.Set(page::kMoviesList, std::move(out.moviesList));
   pages.Set(page::kTvShowsList, std::move(out.tvShowsList));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "library/table.h"
+#include "library/catalog.h"
 #include "site/file_exists.h"
 #include "site/page_buffers.h"
 
@@ -23,25 +23,21 @@ struct LibraryPages {
   std::string listList;     // page::kListList: ListOfLists(playlists)
 };
 
-// The rows the collection pages list, in their order: for each entry of the sorted name list (the
-// file name of every row whose full path names an existing file), the rows with exactly that file
-// name in table order (a row whose file is missing is thus listed through a present row of the
-// same name). Calls `exists` once per row.
-std::vector<int> ListedLibraryRows(const Table& libraryTable, const FileExists& exists);
+// The library rows the collection pages list, in their order: for each entry of the sorted name
+// list (the file name of every entry whose full path names an existing file), the rows with
+// exactly that file name in library order (an entry whose file is missing is thus listed through
+// a present entry of the same name). Calls `exists` once per entry.
+std::vector<int> ListedLibraryRows(const LibraryEntries& library, const FileExists& exists);
 
-// `libraryTable` is the library table (class, full path, file name, ...). The sorted name list
-// holds the file name of every row whose full path names an existing file; the listed rows are, for
-// each of its entries in order, the rows with exactly that file name in table order (a row whose
-// file is missing is thus listed through a present row of the same name). Each page is header
-// block, title box, one ItemLine per listed row, Back box, footer block. No effects beyond
-// calling `exists` once per row.
-LibraryPages LibraryPagesOf(const Table& libraryTable, const Table& playlistTable,
+// The listed rows are ListedLibraryRows. Each page is header block, title box, one ItemLine per
+// listed row, Back box, footer block. No effects beyond calling `exists` once per entry.
+LibraryPages LibraryPagesOf(const LibraryEntries& library, const Playlists& playlists,
                             const FileExists& exists);
 
 // Stores LibraryPagesOf into the nine buffers, the list files and the list of lists first, then
 // the pages in the order entire collection, movies, TV shows. Main thread. Status texts, saving
 // the library and refreshing the library view are the caller's part.
-void GenerateLibrary(const Table& libraryTable, const Table& playlistTable,
+void GenerateLibrary(const LibraryEntries& library, const Playlists& playlists,
                      const FileExists& exists, PageBuffers& pages);
 
 }  // namespace vidoria

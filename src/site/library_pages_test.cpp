@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "library/catalog_for_tests.h"
 #include "site/item_line.h"
 #include "site/markup.h"
 #include "site/site_test_helpers.h"
@@ -14,7 +15,6 @@ namespace {
 using testing::AllExist;
 using testing::CrLfLines;
 using testing::ExistingOnly;
-using testing::TableOf;
 
 constexpr std::string_view kLibraryTitle =
     R"(<div class="boxtop"><div class="boxhead"><h2><a href="/">Home</a> - <a href="/library.html">Library</a> - Entire collection</h2></div></div>)";
@@ -71,11 +71,11 @@ TEST(ItemLineTest, EscapesNamesInTextsAndEncodesThemInLinks) {
 }
 
 TEST(LibraryPagesTest, ListsCollectionsWholeAndByClass) {
-  const Table grid = TableOf({{"MOVIE", "/v/b.mp4", "b.mp4"},
-                              {"TV", "/v/A.mp4", "A.mp4"},
-                              {"MOVIE", "/v/c.mp4", "c.mp4"},
-                              {"Music", "/v/d.mp4", "d.mp4"}});
-  const LibraryPages pages = LibraryPagesOf(grid, Table(), AllExist);
+  const LibraryEntries grid = MakeLibrary({{"MOVIE", "/v/b.mp4", "b.mp4"},
+                                           {"TV", "/v/A.mp4", "A.mp4"},
+                                           {"MOVIE", "/v/c.mp4", "c.mp4"},
+                                           {"Music", "/v/d.mp4", "d.mp4"}});
+  const LibraryPages pages = LibraryPagesOf(grid, Playlists(), AllExist);
   const std::string a = ItemLine("TV", "A.mp4"), b = ItemLine("MOVIE", "b.mp4"),
                     c = ItemLine("MOVIE", "c.mp4"), d = ItemLine("Music", "d.mp4");
   auto chomp = [](const std::string& line) { return line.substr(0, line.size() - 2); };
@@ -93,28 +93,29 @@ TEST(LibraryPagesTest, ListsCollectionsWholeAndByClass) {
 }
 
 TEST(LibraryPagesTest, ListFileNamesOnlyTheFilesNotTheirFolders) {
-  const Table grid = TableOf({{"MOVIE", R"(C:\Films\A.mp4)", "A.mp4"},
-                              {"MOVIE", R"(D:\B.mp4)", "B.mp4"},
-                              {"MOVIE", "/gone/C.mp4", "C.mp4"}});
+  const LibraryEntries grid = MakeLibrary({{"MOVIE", R"(C:\Films\A.mp4)", "A.mp4"},
+                                           {"MOVIE", R"(D:\B.mp4)", "B.mp4"},
+                                           {"MOVIE", "/gone/C.mp4", "C.mp4"}});
   const LibraryPages pages =
-      LibraryPagesOf(grid, Table(), ExistingOnly({R"(C:\Films\A.mp4)", R"(D:\B.mp4)"}));
+      LibraryPagesOf(grid, Playlists(), ExistingOnly({R"(C:\Films\A.mp4)", R"(D:\B.mp4)"}));
   EXPECT_EQ(pages.libraryList, CrLfLines({"/library*A.mp4", "/library*B.mp4"}));
   EXPECT_EQ(Linked(pages.library), (std::vector<std::string>{"A.mp4", "B.mp4"}));
 }
 
 TEST(LibraryPagesTest, ListOfListsNamesTheCollectionsThenEveryPlaylist) {
-  const Table playlistTable = TableOf({{"Favorites"}, {"Trip"}});
-  EXPECT_EQ(LibraryPagesOf(Table(4, 1), playlistTable, AllExist).listList,
+  const Playlists playlists = MakePlaylists({{"Favorites"}, {"Trip"}});
+  EXPECT_EQ(LibraryPagesOf(LibraryEntries{1}, playlists, AllExist).listList,
             CrLfLines({"/list.txt&library", "/list.txt&movies", "/list.txt&tvshows",
                        "/list.txt&Favorites", "/list.txt&Trip"}));
   // Rows without a name are named too; a line break in a name cannot split a line.
-  EXPECT_EQ(LibraryPagesOf(Table(4, 1), TableOf({{""}, {"a\nb"}}), AllExist).listList,
+  EXPECT_EQ(LibraryPagesOf(LibraryEntries{1}, MakePlaylists({{""}, {"a\nb"}}), AllExist).listList,
             CrLfLines({"/list.txt&library", "/list.txt&movies", "/list.txt&tvshows", "/list.txt&",
                        "/list.txt&a%0Ab"}));
 }
 
 TEST(LibraryPagesTest, EmptyLibraryGivesPagesWithoutEntries) {
-  const LibraryPages pages = LibraryPagesOf(Table(4, 1), TableOf({{"Favorites"}}), AllExist);
+  const LibraryPages pages =
+      LibraryPagesOf(LibraryEntries{1}, MakePlaylists({{"Favorites"}}), AllExist);
   EXPECT_EQ(pages.library, Page(kLibraryTitle, {}));
   EXPECT_EQ(pages.movies, Page(kMovieTitle, {}));
   EXPECT_EQ(pages.tvShows, Page(kTvTitle, {}));
@@ -127,12 +128,12 @@ TEST(LibraryPagesTest, EmptyLibraryGivesPagesWithoutEntries) {
 // Rows that share a file name are joined once per sorted entry of that name: a missing one shows
 // through a present one, and two present ones give four lines.
 TEST(LibraryPagesTest, RowsSharingANameAreJoinedPerEntry) {
-  const Table grid = TableOf({{"MOVIE", "/a/x.mp4", "x.mp4"},
-                              {"TV", "/b/x.mp4", "x.mp4"},
-                              {"MOVIE", "/c/y.mp4", "y.mp4"},
-                              {"MOVIE", "/d/y.mp4", "y.mp4"}});
+  const LibraryEntries grid = MakeLibrary({{"MOVIE", "/a/x.mp4", "x.mp4"},
+                                           {"TV", "/b/x.mp4", "x.mp4"},
+                                           {"MOVIE", "/c/y.mp4", "y.mp4"},
+                                           {"MOVIE", "/d/y.mp4", "y.mp4"}});
   const LibraryPages pages =
-      LibraryPagesOf(grid, Table(), ExistingOnly({"/a/x.mp4", "/c/y.mp4", "/d/y.mp4"}));
+      LibraryPagesOf(grid, Playlists(), ExistingOnly({"/a/x.mp4", "/c/y.mp4", "/d/y.mp4"}));
   EXPECT_EQ(Linked(pages.library),
             (std::vector<std::string>{"x.mp4", "x.mp4", "y.mp4", "y.mp4", "y.mp4", "y.mp4"}));
   EXPECT_EQ(Linked(pages.tvShows), (std::vector<std::string>{"x.mp4"}));
@@ -141,24 +142,25 @@ TEST(LibraryPagesTest, RowsSharingANameAreJoinedPerEntry) {
 }
 
 TEST(LibraryPagesTest, SortsWithoutLetterCaseAndNonAsciiAfterAscii) {
-  const Table grid = TableOf({{"MOVIE", "/1", "b.mp4"},
-                              {"MOVIE", "/2", "Émile.mp4"},
-                              {"MOVIE", "/3", "A.mp4"},
-                              {"MOVIE", "/4", "a.mp4"},
-                              {"MOVIE", "/5", "Zoo.mp4"},
-                              {"MOVIE", "/6", "10.mp4"}});
+  const LibraryEntries grid = MakeLibrary({{"MOVIE", "/1", "b.mp4"},
+                                           {"MOVIE", "/2", "Émile.mp4"},
+                                           {"MOVIE", "/3", "A.mp4"},
+                                           {"MOVIE", "/4", "a.mp4"},
+                                           {"MOVIE", "/5", "Zoo.mp4"},
+                                           {"MOVIE", "/6", "10.mp4"}});
   EXPECT_EQ(
-      Linked(LibraryPagesOf(grid, Table(), AllExist).library),
+      Linked(LibraryPagesOf(grid, Playlists(), AllExist).library),
       (std::vector<std::string>{"10.mp4", "A.mp4", "a.mp4", "b.mp4", "Zoo.mp4", "%C3%89mile.mp4"}));
 }
 
 TEST(LibraryPagesTest, GenerateLibraryFillsEveryBuffer) {
   PageBuffers pages;
   pages.Set(page::kMusic, "stale");
-  const Table grid = TableOf({{"MOVIE", "/v/a.mp4", "a.mp4"}, {"TV", "/v/b.mp4", "b.mp4"}});
-  const Table playlistTable = TableOf({{"Favorites"}});
-  GenerateLibrary(grid, playlistTable, AllExist, pages);
-  const LibraryPages expected = LibraryPagesOf(grid, playlistTable, AllExist);
+  const LibraryEntries grid =
+      MakeLibrary({{"MOVIE", "/v/a.mp4", "a.mp4"}, {"TV", "/v/b.mp4", "b.mp4"}});
+  const Playlists playlists = MakePlaylists({{"Favorites"}});
+  GenerateLibrary(grid, playlists, AllExist, pages);
+  const LibraryPages expected = LibraryPagesOf(grid, playlists, AllExist);
   const std::pair<std::string_view, const std::string*> buffers[] = {
       {page::kLibrary, &expected.library},         {page::kMovies, &expected.movies},
       {page::kTvShows, &expected.tvShows},         {page::kMusic, &expected.music},

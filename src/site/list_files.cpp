@@ -1,6 +1,5 @@
 #include "site/list_files.h"
 
-#include "library/table_layouts.h"
 #include "site/markup.h"
 #include "site/names.h"
 
@@ -38,16 +37,16 @@ std::string ListLine(std::string_view listName, std::string_view fileName) {
   return line;
 }
 
-std::string ListOfLists(const Table& playlistTable) {
+std::string ListOfLists(const Playlists& playlists) {
   std::string text;
   for (std::string_view fixed : {"library", "movies", "tvshows"}) {
     text += "/list.txt&";
     text += fixed;
     text += kCrLf;
   }
-  for (int row = 0; row < playlistTable.RowCount(); ++row) {
+  for (const Playlist& playlist : playlists.Rows()) {
     text += "/list.txt&";
-    text += ListLineName(playlistTable.Cell(PlaylistColumn::kName, row));
+    text += ListLineName(playlist.name);
     text += kCrLf;
   }
   return text;

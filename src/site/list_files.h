@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "library/table.h"
+#include "library/catalog.h"
 #include "site/names.h"
 
 namespace vidoria {
@@ -19,8 +19,8 @@ void AppendListLine(std::string& out, std::string_view prefix, std::string_view 
 void AppendListLine(TextSize& out, std::string_view prefix, std::string_view fileName);
 
 // The list of lists: "/list.txt&library", "/list.txt&movies", "/list.txt&tvshows", then
-// "/list.txt&" + the name of every row of `playlistTable` in row order, rows with an empty
-// name included; each line ends in CR LF.
-std::string ListOfLists(const Table& playlistTable);
+// "/list.txt&" + the name of every playlist in row order, playlists with an empty name
+// included; each line ends in CR LF.
+std::string ListOfLists(const Playlists& playlists);
 
 }  // namespace vidoria

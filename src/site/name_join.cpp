@@ -32,12 +32,12 @@ uint64_t FoldedHead(std::string_view text) {
 
 }  // namespace
 
-RowsByName::RowsByName(const Table& table, int column) {
-  const size_t count = static_cast<size_t>(table.RowCount());
+RowsByName::RowsByName(const LibraryEntries& library) {
+  const size_t count = library.size();
   keys_.reserve(count);
-  for (int row = 0; row < table.RowCount(); ++row) {
-    const std::string& text = table.Cell(column, row);
-    keys_.push_back(Key{Head(text), text, row});
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& text = library[i].name;
+    keys_.push_back(Key{Head(text), text, static_cast<int>(i)});
   }
   std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
     if (a.head != b.head) return a.head < b.head;

@@ -1,9 +1,10 @@
-// Joining the sorted name list against the library table.
+// Joining the sorted name list against the library.
 //
-// Pages and list files list, for each entry of the sorted name list in order, every library row
-// whose file name equals that entry exactly (letter case significant), in table order. Walking
-// the table once per entry costs n * m; here the rows are sorted by name once, and each entry
-// finds its rows by binary search, for the same sequence of rows.
+// Pages and list files list, for each entry of the sorted name list in order, every library entry
+// whose file name equals that name exactly (letter case significant), in library order. Walking
+// the library once per name costs n * m; here the entries are sorted by name once, and each name
+// finds its entries (by their rows, the places in the library) by binary search, for the same
+// sequence.
 #pragma once
 
 #include <cstdint>
@@ -11,26 +12,26 @@
 #include <string_view>
 #include <vector>
 
-#include "library/table.h"
+#include "library/catalog.h"
 
 namespace vidoria {
 
-// The rows of a table ordered by the text of one column. Keeps views of the table's cells: valid
-// while the table lives and is not changed. Cost O(n log n) to build, O(log n) per lookup.
+// The library's rows ordered by file name. Keeps views of the names: valid while the library
+// lives and is not changed. Cost O(n log n) to build, O(log n) per lookup.
 class RowsByName {
  public:
-  RowsByName(const Table& table, int column);
+  explicit RowsByName(const LibraryEntries& library);
 
-  // The rows whose cell equals `name` exactly, in table order.
+  // The rows whose file name equals `name` exactly, in library order.
   std::span<const int> Rows(std::string_view name) const;
 
  private:
   struct Key {
     uint64_t head;          // the text's first eight bytes, for quick comparisons
-    std::string_view text;  // the cell
+    std::string_view text;  // the file name
     int row;
   };
-  std::vector<Key> keys_;  // every row, sorted by (cell text as bytes, row)
+  std::vector<Key> keys_;  // every row, sorted by (name as bytes, row)
   std::vector<int> rows_;  // the rows of keys_ in the same order, for the spans Rows returns
 };
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "library/catalog_for_tests.h"
 #include "library/list_order.h"
 #include "site/item_line.h"
 #include "site/library_pages.h"
@@ -19,13 +20,13 @@
 namespace vidoria {
 namespace {
 
-// The join as the pages were first written: the whole table walked once per sorted entry.
-std::vector<int> QuadraticJoin(std::vector<std::string> sortedNames, const Table& table,
-                               int column) {
+// The join as the pages were first written: the whole library walked once per sorted entry.
+std::vector<int> QuadraticJoin(std::vector<std::string> sortedNames,
+                               const LibraryEntries& library) {
   std::vector<int> rows;
   for (const std::string& name : sortedNames) {
-    for (int row = 0; row < table.RowCount(); ++row) {
-      if (table.Cell(column, row) == name) rows.push_back(row);
+    for (size_t row = 0; row < library.size(); ++row) {
+      if (library[row].name == name) rows.push_back(static_cast<int>(row));
     }
   }
   return rows;
@@ -58,29 +59,26 @@ const std::vector<std::string> kNames = {"a.mp4",
                                          "holiday é.mp4"};
 
 struct RandomLibrary {
-  Table libraryTable;
+  LibraryEntries entries;
   std::set<std::string> present;
 };
 
-RandomLibrary MakeLibrary(std::mt19937& random, int rows) {
-  RandomLibrary library{Table(4, std::max(rows, 1)), {}};
-  for (int row = 0; row < library.libraryTable.RowCount(); ++row) {
-    const std::string& name = kNames[random() % kNames.size()];
-    const std::string path = "/v" + std::to_string(row) + "/" + name;
-    library.libraryTable.SetCell(LibraryColumn::kClass, row,
-                                 random() % 3 == 0 ? "TV"
-                                 : random() % 2    ? "MOVIE"
-                                                   : "Other");
-    library.libraryTable.SetCell(LibraryColumn::kPath, row, path);
-    library.libraryTable.SetCell(LibraryColumn::kName, row, name);
-    if (random() % 4 != 0) library.present.insert(path);
+RandomLibrary MakeRandomLibrary(std::mt19937& random, int rows) {
+  RandomLibrary library{LibraryEntries(static_cast<size_t>(std::max(rows, 1))), {}};
+  for (size_t row = 0; row < library.entries.size(); ++row) {
+    LibraryEntry& entry = library.entries[row];
+    entry.name = kNames[random() % kNames.size()];
+    entry.path = "/v" + std::to_string(row) + "/" + entry.name;
+    entry.cls = random() % 3 == 0 ? "TV" : random() % 2 ? "MOVIE" : "Other";
+    if (random() % 4 != 0) library.present.insert(entry.path);
   }
   return library;
 }
 
-TEST(NameJoinTest, RowsAreFoundByExactNameInTableOrder) {
-  const Table table = testing::TableOf({{"x", "b"}, {"x", "a"}, {"x", "B"}, {"x", "b"}});
-  const RowsByName rows(table, 1);
+TEST(NameJoinTest, RowsAreFoundByExactNameInLibraryOrder) {
+  const LibraryEntries library =
+      MakeLibrary({{"x", "", "b"}, {"x", "", "a"}, {"x", "", "B"}, {"x", "", "b"}});
+  const RowsByName rows(library);
   auto found = [&](std::string_view name) {
     const auto span = rows.Rows(name);
     return std::vector<int>(span.begin(), span.end());
@@ -94,7 +92,7 @@ TEST(NameJoinTest, RowsAreFoundByExactNameInTableOrder) {
 TEST(NameJoinTest, MatchesTheQuadraticJoinOnRandomTables) {
   std::mt19937 random(7);
   for (int round = 0; round < 300; ++round) {
-    const RandomLibrary library = MakeLibrary(random, static_cast<int>(random() % 60));
+    const RandomLibrary library = MakeRandomLibrary(random, static_cast<int>(random() % 60));
     std::vector<std::string> names;
     const int count = static_cast<int>(random() % 40);
     for (int i = 0; i < count; ++i) names.push_back(kNames[random() % kNames.size()]);
@@ -109,8 +107,8 @@ TEST(NameJoinTest, MatchesTheQuadraticJoinOnRandomTables) {
         [](const std::string& a, const std::string& b) { return ListOrderLess(a, b); });
     ASSERT_EQ(sorted, oracleSorted);
 
-    EXPECT_EQ(JoinNames(views, RowsByName(library.libraryTable, 2)),
-              QuadraticJoin(sorted, library.libraryTable, 2));
+    EXPECT_EQ(JoinNames(views, RowsByName(library.entries)),
+              QuadraticJoin(sorted, library.entries));
   }
 }
 
@@ -119,51 +117,46 @@ TEST(NameJoinTest, MatchesTheQuadraticJoinOnRandomTables) {
 TEST(NameJoinTest, PagesMatchThoseOfTheQuadraticJoin) {
   std::mt19937 random(11);
   for (int round = 0; round < 100; ++round) {
-    const RandomLibrary library = MakeLibrary(random, 1 + static_cast<int>(random() % 40));
-    const Table& grid = library.libraryTable;
+    const RandomLibrary library = MakeRandomLibrary(random, 1 + static_cast<int>(random() % 40));
+    const LibraryEntries& grid = library.entries;
     const FileExists exists = testing::ExistingOnly(library.present);
 
     std::vector<std::string> presentNames;
-    for (int row = 0; row < grid.RowCount(); ++row) {
-      if (exists(grid.Cell(LibraryColumn::kPath, row)))
-        presentNames.push_back(grid.Cell(LibraryColumn::kName, row));
+    for (const LibraryEntry& entry : grid) {
+      if (exists(entry.path)) presentNames.push_back(entry.name);
     }
     std::stable_sort(
         presentNames.begin(), presentNames.end(),
         [](const std::string& a, const std::string& b) { return ListOrderLess(a, b); });
     std::string libraryItems, movieItems, libraryList;
-    for (int row : QuadraticJoin(presentNames, grid, 2)) {
-      libraryItems +=
-          ItemLine(grid.Cell(LibraryColumn::kClass, row), grid.Cell(LibraryColumn::kName, row));
-      if (grid.Cell(LibraryColumn::kClass, row) == "MOVIE")
-        movieItems +=
-            ItemLine(grid.Cell(LibraryColumn::kClass, row), grid.Cell(LibraryColumn::kName, row));
-      libraryList += ListLine("library", grid.Cell(LibraryColumn::kName, row));
+    for (int row : QuadraticJoin(presentNames, grid)) {
+      const LibraryEntry& entry = grid[static_cast<size_t>(row)];
+      libraryItems += ItemLine(entry.cls, entry.name);
+      if (entry.cls == "MOVIE") movieItems += ItemLine(entry.cls, entry.name);
+      libraryList += ListLine("library", entry.name);
     }
-    const LibraryPages pages = LibraryPagesOf(grid, Table(), exists);
+    const LibraryPages pages = LibraryPagesOf(grid, Playlists(), exists);
     EXPECT_EQ(AfterTitle(pages.library), libraryItems + BackBox() + FooterBlock());
     EXPECT_EQ(AfterTitle(pages.movies), movieItems + BackBox() + FooterBlock());
     EXPECT_EQ(pages.libraryList, libraryList);
 
-    Table playlistTable(6, 1);
-    playlistTable.SetCell(PlaylistColumn::kName, 0, "P");
+    Playlists playlists(4);
+    playlists.Row(0).name = "P";
     std::vector<std::string> items;
-    for (int col = 2; col < 6; ++col) {
-      const std::string& item = kNames[random() % kNames.size()];
-      playlistTable.SetCell(col, 0, item);
-      if (!item.empty()) items.push_back(item);
+    for (std::string& slot : playlists.Row(0).items) {
+      slot = kNames[random() % kNames.size()];
+      if (!slot.empty()) items.push_back(slot);
     }
     std::stable_sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
       return ListOrderLess(a, b);
     });
     std::string playlistItems, playlistList;
-    for (int row : QuadraticJoin(items, grid, 2)) {
-      playlistList += ListLine("P", grid.Cell(LibraryColumn::kName, row));
-      if (exists(grid.Cell(LibraryColumn::kPath, row)))
-        playlistItems +=
-            ItemLine(grid.Cell(LibraryColumn::kClass, row), grid.Cell(LibraryColumn::kName, row));
+    for (int row : QuadraticJoin(items, grid)) {
+      const LibraryEntry& entry = grid[static_cast<size_t>(row)];
+      playlistList += ListLine("P", entry.name);
+      if (exists(entry.path)) playlistItems += ItemLine(entry.cls, entry.name);
     }
-    const PlaylistPage playlist = PlaylistPageOf(playlistTable, 0, LibraryByName(grid), exists);
+    const PlaylistPage playlist = PlaylistPageOf(playlists, 0, LibraryByName(grid), exists);
     EXPECT_EQ(AfterTitle(playlist.page), playlistItems + BackBox() + FooterBlock());
     EXPECT_EQ(playlist.listFile, playlistList);
   }

@@ -11,70 +11,67 @@
 
 namespace vidoria {
 
-namespace {
-
-void StoreInRow(Table& table, int column, int row, std::string text) {
-  if (table.ColCount() <= column) table.SetColCount(column + 1);
-  table.SetCell(column, row, std::move(text));
-}
-
-}  // namespace
-
-std::vector<int> PlaylistRows(const Table& playlistTable, int row, const LibraryByName& library) {
-  const bool inTable = row >= 0 && row < playlistTable.RowCount();
+std::vector<int> PlaylistRows(const Playlists& playlists, size_t row,
+                              const LibraryByName& library) {
   std::vector<std::string_view> items;
-  for (int col = PlaylistColumn::kFirstSlot; inTable && col < playlistTable.ColCount(); ++col) {
-    const std::string& item = playlistTable.Cell(col, row);
-    if (!item.empty()) items.push_back(item);
+  if (row < playlists.Count()) {
+    for (const std::string& item : playlists[row].items) {
+      if (!item.empty()) items.push_back(item);
+    }
   }
   SortNames(items);
   return JoinNames(items, library.rows);
 }
 
-PlaylistPage PlaylistPageOf(const Table& playlistTable, int row, const LibraryByName& library,
+PlaylistPage PlaylistPageOf(const Playlists& playlists, size_t row, const LibraryByName& library,
                             const FileExists& exists) {
-  const std::string& name = playlistTable.Cell(PlaylistColumn::kName, row);  // "" outside the table
+  static const std::string kNoName;
+  const std::string& name = row < playlists.Count() ? playlists[row].name : kNoName;
 
   PlaylistPage out;
   out.page = HeaderBlock();
   out.page += TitleBox("<a href=\"/\">Home</a> - <a href=\"/playlists.html\">Playlists</a> - " +
                        HtmlText(name));
   const std::string listPrefix = ListLinePrefix(name);
-  for (int libraryRow : PlaylistRows(playlistTable, row, library)) {
-    const std::string& fileName = library.table.Cell(LibraryColumn::kName, libraryRow);
-    AppendListLine(out.listFile, listPrefix, fileName);
-    if (exists(library.table.Cell(LibraryColumn::kPath, libraryRow))) {
-      AppendItemLine(out.page, library.table.Cell(LibraryColumn::kClass, libraryRow), fileName);
-    }
+  for (int libraryRow : PlaylistRows(playlists, row, library)) {
+    const LibraryEntry& entry = library.library[static_cast<size_t>(libraryRow)];
+    AppendListLine(out.listFile, listPrefix, entry.name);
+    if (exists(entry.path)) AppendItemLine(out.page, entry.cls, entry.name);
   }
   out.page += BackBox();
   out.page += FooterBlock();
   return out;
 }
 
-void GeneratePlayList(int row, Table& playlistTable, Table& listFileTable,
+void GeneratePlayList(size_t row, const Playlists& playlists, PlaylistPages& texts,
                       const LibraryByName& library, const FileExists& exists, PageBuffers& pages) {
-  if (listFileTable.ColCount() < ListFileColumn::kCount)
-    listFileTable.SetColCount(ListFileColumn::kCount);
-  listFileTable.SetRowCount(playlistTable.RowCount());
-  if (row >= 0 && row < playlistTable.RowCount()) {
-    PlaylistPage out = PlaylistPageOf(playlistTable, row, library, exists);
-    StoreInRow(listFileTable, ListFileColumn::kListFile, row, std::move(out.listFile));
-    StoreInRow(playlistTable, PlaylistColumn::kPage, row, std::move(out.page));
+  texts.resize(playlists.Count());
+  if (row < playlists.Count()) texts[row] = PlaylistPageOf(playlists, row, library, exists);
+  pages.Set(page::kListList, ListOfLists(playlists));
+}
+
+void GeneratePlayList(size_t row, const Playlists& playlists, PlaylistPages& texts,
+                      const LibraryEntries& library, const FileExists& exists, PageBuffers& pages) {
+  GeneratePlayList(row, playlists, texts, LibraryByName(library), exists, pages);
+}
+
+void GenerateEveryPlayList(const Playlists& playlists, PlaylistPages& texts,
+                           const LibraryEntries& library, const FileExists& exists,
+                           PageBuffers& pages) {
+  const LibraryByName byName(library);
+  for (size_t row = 0; row < playlists.Count(); ++row) {
+    GeneratePlayList(row, playlists, texts, byName, exists, pages);
   }
-  pages.Set(page::kListList, ListOfLists(playlistTable));
 }
 
-void GeneratePlayList(int row, Table& playlistTable, Table& listFileTable,
-                      const Table& libraryTable, const FileExists& exists, PageBuffers& pages) {
-  GeneratePlayList(row, playlistTable, listFileTable, LibraryByName(libraryTable), exists, pages);
-}
-
-void GenerateEveryPlayList(Table& playlistTable, Table& listFileTable, const Table& libraryTable,
-                           const FileExists& exists, PageBuffers& pages) {
-  const LibraryByName library(libraryTable);
-  for (int row = 0; row < playlistTable.RowCount(); ++row) {
-    GeneratePlayList(row, playlistTable, listFileTable, library, exists, pages);
+void DeletePlaylistTexts(PlaylistPages& texts, const std::vector<size_t>& deletedRows) {
+  for (size_t row : deletedRows) {
+    if (row >= texts.size()) continue;
+    if (row == 0) {
+      texts[0] = {};
+    } else {
+      texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(row));
+    }
   }
 }
 

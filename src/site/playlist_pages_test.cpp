@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "library/catalog_for_tests.h"
 #include "site/item_line.h"
 #include "site/markup.h"
 #include "site/playlists_page.h"
@@ -15,17 +16,16 @@ namespace {
 using testing::AllExist;
 using testing::CrLfLines;
 using testing::ExistingOnly;
-using testing::TableOf;
 
 class PlaylistPagesTest : public ::testing::Test {
  protected:
-  const Table grid_ = TableOf({{"MOVIE", "/v/b.mp4", "b.mp4"},
-                               {"TV", "/v/A.mp4", "A.mp4"},
-                               {"MOVIE", "/gone/c.mp4", "c.mp4"}});
+  const LibraryEntries grid_ = MakeLibrary({{"MOVIE", "/v/b.mp4", "b.mp4"},
+                                            {"TV", "/v/A.mp4", "A.mp4"},
+                                            {"MOVIE", "/gone/c.mp4", "c.mp4"}});
   const FileExists exists_ = ExistingOnly({"/v/b.mp4", "/v/A.mp4"});
 
-  PlaylistPage Generate(const Table& playlistTable, int row) {
-    return PlaylistPageOf(playlistTable, row, LibraryByName(grid_), exists_);
+  PlaylistPage Generate(const Playlists& playlists, size_t row) {
+    return PlaylistPageOf(playlists, row, LibraryByName(grid_), exists_);
   }
 };
 
@@ -37,8 +37,8 @@ std::string Page(std::string_view title, const std::string& items) {
 }
 
 TEST_F(PlaylistPagesTest, ListsItemsInNameOrderAndRepeatsRepeatedOnes) {
-  const Table playlistTable = TableOf({{"Trip", "", "b.mp4", "", "A.mp4", "b.mp4"}});
-  const PlaylistPage out = Generate(playlistTable, 0);
+  const Playlists playlists = MakePlaylists({{"Trip", "", "b.mp4", "", "A.mp4", "b.mp4"}});
+  const PlaylistPage out = Generate(playlists, 0);
   const std::string a = ItemLine("TV", "A.mp4"), b = ItemLine("MOVIE", "b.mp4");
   EXPECT_EQ(out.page, Page("Trip", a + b + b));
   EXPECT_EQ(out.listFile, CrLfLines({"/Trip*A.mp4", "/Trip*b.mp4", "/Trip*b.mp4"}));
@@ -47,88 +47,92 @@ TEST_F(PlaylistPagesTest, ListsItemsInNameOrderAndRepeatsRepeatedOnes) {
 // A missing file still gets its list line (lists are not checked against the disk); an item the
 // library does not know gets nothing; a cell of blanks is an item that matches no file.
 TEST_F(PlaylistPagesTest, MissingAndUnknownItems) {
-  const Table playlistTable = TableOf({{"Mix", "", "c.mp4", "unknown.mp4", "  ", "A.mp4"}});
-  const PlaylistPage out = Generate(playlistTable, 0);
+  const Playlists playlists = MakePlaylists({{"Mix", "", "c.mp4", "unknown.mp4", "  ", "A.mp4"}});
+  const PlaylistPage out = Generate(playlists, 0);
   EXPECT_EQ(out.page, Page("Mix", ItemLine("TV", "A.mp4")));
   EXPECT_EQ(out.listFile, CrLfLines({"/Mix*A.mp4", "/Mix*c.mp4"}));
 }
 
 TEST_F(PlaylistPagesTest, EmptyPlaylistHasABarePageAndAnEmptyListFile) {
-  const Table playlistTable = TableOf({{"Empty"}, {"", "old page"}});
-  EXPECT_EQ(Generate(playlistTable, 0).page, Page("Empty", ""));
-  EXPECT_EQ(Generate(playlistTable, 0).listFile, "");
-  EXPECT_EQ(Generate(playlistTable, 1).page, Page("", ""));  // a row without a name
-  EXPECT_EQ(Generate(playlistTable, 5).page, Page("", ""));  // outside the table
+  const Playlists playlists = MakePlaylists({{"Empty"}, {"", "old page"}});
+  EXPECT_EQ(Generate(playlists, 0).page, Page("Empty", ""));
+  EXPECT_EQ(Generate(playlists, 0).listFile, "");
+  EXPECT_EQ(Generate(playlists, 1).page, Page("", ""));  // a row without a name
+  EXPECT_EQ(Generate(playlists, 5).page, Page("", ""));  // outside the table
 }
 
 TEST_F(PlaylistPagesTest, NamesAreEscapedInTheTitleAndKeptInListLines) {
-  const Table playlistTable = TableOf({{"Tom & <Jerry>", "", "A.mp4"}, {"Best*Of", "", "A.mp4"}});
-  EXPECT_EQ(Generate(playlistTable, 0).page,
-            Page("Tom &amp; &lt;Jerry&gt;", ItemLine("TV", "A.mp4")));
-  EXPECT_EQ(Generate(playlistTable, 0).listFile, CrLfLines({"/Tom & <Jerry>*A.mp4"}));
+  const Playlists playlists =
+      MakePlaylists({{"Tom & <Jerry>", "", "A.mp4"}, {"Best*Of", "", "A.mp4"}});
+  EXPECT_EQ(Generate(playlists, 0).page, Page("Tom &amp; &lt;Jerry&gt;", ItemLine("TV", "A.mp4")));
+  EXPECT_EQ(Generate(playlists, 0).listFile, CrLfLines({"/Tom & <Jerry>*A.mp4"}));
   // The server looks up what follows the first '*' only.
-  EXPECT_EQ(Generate(playlistTable, 1).listFile, CrLfLines({"/Best%2AOf*A.mp4"}));
+  EXPECT_EQ(Generate(playlists, 1).listFile, CrLfLines({"/Best%2AOf*A.mp4"}));
 }
 
-TEST_F(PlaylistPagesTest, GenerateStoresPageAndListFileInTheRowsOwnCells) {
+TEST_F(PlaylistPagesTest, GenerateStoresPageAndListFileInTheRowsOwnTexts) {
   // Two playlists share a name, one is named like the library's list: each keeps its own.
-  Table playlistTable =
-      TableOf({{"Trip", "", "A.mp4"}, {"Trip", "", "b.mp4"}, {"library", "", "b.mp4"}});
-  Table listFileTable(4, 1);
+  const Playlists playlists =
+      MakePlaylists({{"Trip", "", "A.mp4"}, {"Trip", "", "b.mp4"}, {"library", "", "b.mp4"}});
+  PlaylistPages texts;
   PageBuffers pages;
   pages.Set(page::kLibraryList, "library list");
-  for (int row = 0; row < 3; ++row) {
-    GeneratePlayList(row, playlistTable, listFileTable, grid_, exists_, pages);
+  for (size_t row = 0; row < 3; ++row) {
+    GeneratePlayList(row, playlists, texts, grid_, exists_, pages);
   }
-  EXPECT_EQ(listFileTable.RowCount(), 3);
-  EXPECT_EQ(listFileTable.Cell(ListFileColumn::kListFile, 0), CrLfLines({"/Trip*A.mp4"}));
-  EXPECT_EQ(listFileTable.Cell(ListFileColumn::kListFile, 1), CrLfLines({"/Trip*b.mp4"}));
-  EXPECT_EQ(listFileTable.Cell(ListFileColumn::kListFile, 2), CrLfLines({"/library*b.mp4"}));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].listFile, CrLfLines({"/Trip*A.mp4"}));
+  EXPECT_EQ(texts[1].listFile, CrLfLines({"/Trip*b.mp4"}));
+  EXPECT_EQ(texts[2].listFile, CrLfLines({"/library*b.mp4"}));
   EXPECT_EQ(*pages.Get(page::kLibraryList), "library list");
-  EXPECT_EQ(playlistTable.Cell(PlaylistColumn::kPage, 1), Page("Trip", ItemLine("MOVIE", "b.mp4")));
+  EXPECT_EQ(texts[1].page, Page("Trip", ItemLine("MOVIE", "b.mp4")));
   EXPECT_EQ(*pages.Get(page::kListList),
             CrLfLines({"/list.txt&library", "/list.txt&movies", "/list.txt&tvshows",
                        "/list.txt&Trip", "/list.txt&Trip", "/list.txt&library"}));
 }
 
-TEST_F(PlaylistPagesTest, ListFilesFollowTheirPlaylistsWhenARowIsDeleted) {
-  Table playlistTable =
-      TableOf({{"One", "", "A.mp4"}, {"Two", "", "b.mp4"}, {"Three", "", "c.mp4"}});
-  Table listFileTable(4, 1);
+TEST_F(PlaylistPagesTest, TextsFollowTheirPlaylistsWhenRowsAreDeleted) {
+  Playlists playlists = MakePlaylists(
+      {{"One", "", "A.mp4"}, {"Two", "", "b.mp4"}, {"Three", "", "c.mp4"}, {"Four", "", "d.mp4"}});
+  PlaylistPages texts;
   PageBuffers pages;
-  GenerateEveryPlayList(playlistTable, listFileTable, grid_, exists_, pages);
-  DeleteGridRow(playlistTable, 1);
-  DeleteGridRow(listFileTable, 1);
-  GeneratePlayList(0, playlistTable, listFileTable, grid_, exists_, pages);
-  EXPECT_EQ(listFileTable.RowCount(), 2);
-  EXPECT_EQ(listFileTable.Cell(ListFileColumn::kListFile, 1), CrLfLines({"/Three*c.mp4"}));
+  GenerateEveryPlayList(playlists, texts, grid_, exists_, pages);
+  // Rows 1 and 0 deleted, bottom up: row 0 is emptied, row 1 removed.
+  playlists.Delete(1);
+  playlists.Row(0) = Playlist{{}, std::vector<std::string>(playlists.SlotCount())};
+  DeletePlaylistTexts(texts, {1, 0});
+  GeneratePlayList(3, playlists, texts, grid_, exists_, pages);  // outside: shapes only
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].listFile, "");
+  EXPECT_EQ(texts[0].page, "");
+  EXPECT_EQ(texts[1].listFile, CrLfLines({"/Three*c.mp4"}));
+  EXPECT_EQ(texts[2].listFile, "");  // d.mp4 is no library file
+  EXPECT_NE(texts[2].page.find("Four"), std::string::npos);
 }
 
-TEST_F(PlaylistPagesTest, NarrowTablesAreWidenedForTheGeneratedCells) {
-  Table playlistTable(1, 2);
-  playlistTable.SetCell(PlaylistColumn::kName, 1, "Solo");
-  Table listFileTable(1, 1);
+TEST_F(PlaylistPagesTest, RowsNeverGeneratedHaveEmptyTextsAndAreNotDeletedTwice) {
+  Playlists playlists = MakePlaylists({{"One", "", "A.mp4"}, {"Solo"}});
+  PlaylistPages texts;
   PageBuffers pages;
-  GeneratePlayList(1, playlistTable, listFileTable, grid_, exists_, pages);
-  EXPECT_EQ(playlistTable.Cell(PlaylistColumn::kPage, 1), Page("Solo", ""));
-  EXPECT_EQ(listFileTable.RowCount(), 2);
-  EXPECT_EQ(listFileTable.ColCount(), 4);
-  GeneratePlayList(7, playlistTable, listFileTable, grid_, exists_,
-                   pages);  // no such row: no change
-  EXPECT_EQ(playlistTable.RowCount(), 2);
+  GeneratePlayList(1, playlists, texts, grid_, exists_, pages);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].page, "");
+  EXPECT_EQ(texts[1].page, Page("Solo", ""));
+  DeletePlaylistTexts(texts, {5});  // never generated: nothing to delete
+  EXPECT_EQ(texts.size(), 2u);
 }
 
 constexpr std::string_view kPlaylistsTitle =
     R"(<div class="boxtop"><div class="boxhead"><h2><a href="/">Home</a> - Playlists</h2></div></div>)";
 
 TEST(PlaylistsPageTest, ListsNamedPlaylistsThatHaveItems) {
-  const Table playlistTable = TableOf({{"Favorites", "page", "a.mp4"},
-                                       {"Blanks", "", " ", "\t", ""},
-                                       {"", "", "a.mp4"},
-                                       {"Empty"},
-                                       {"My Trip", "", "", "", "x"}});
+  const Playlists playlists = MakePlaylists({{"Favorites", "page", "a.mp4"},
+                                             {"Blanks", "", " ", "\t", ""},
+                                             {"", "", "a.mp4"},
+                                             {"Empty"},
+                                             {"My Trip", "", "", "", "x"}});
   EXPECT_EQ(
-      PlaylistsPage(playlistTable),
+      PlaylistsPage(playlists),
       HeaderBlock() +
           CrLfLines({
               kPlaylistsTitle,
@@ -139,8 +143,8 @@ TEST(PlaylistsPageTest, ListsNamedPlaylistsThatHaveItems) {
 }
 
 TEST(PlaylistsPageTest, EscapesNamesAndKeepsTheirLinksIntact) {
-  const Table playlistTable = TableOf({{R"(Tom & "Jerry")", "", "a"}, {"not seen", "", "a"}});
-  const std::string page = PlaylistsPage(playlistTable);
+  const Playlists playlists = MakePlaylists({{R"(Tom & "Jerry")", "", "a"}, {"not seen", "", "a"}});
+  const std::string page = PlaylistsPage(playlists);
   EXPECT_NE(
       page.find(
           R"(<a href="/list&Tom%20%26%20%22Jerry%22" ><img src="/kavra/playlist.png"></a></td><td><a href="/list&Tom%20%26%20%22Jerry%22">Tom &amp; &quot;Jerry&quot;</a>)"),
@@ -150,9 +154,9 @@ TEST(PlaylistsPageTest, EscapesNamesAndKeepsTheirLinksIntact) {
 
 TEST(PlaylistsPageTest, GenerateStoresThePage) {
   PageBuffers pages;
-  const Table playlistTable = TableOf({{"Favorites", "", "a.mp4"}});
-  GeneratePlayLists(playlistTable, pages);
-  EXPECT_EQ(*pages.Get(page::kPlaylists), PlaylistsPage(playlistTable));
+  const Playlists playlists = MakePlaylists({{"Favorites", "", "a.mp4"}});
+  GeneratePlayLists(playlists, pages);
+  EXPECT_EQ(*pages.Get(page::kPlaylists), PlaylistsPage(playlists));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "library/table_layouts.h"
 #include "site/markup.h"
 #include "site/names.h"
 #include "text/escape.h"
@@ -19,9 +18,9 @@ bool Blank(std::string_view text) {
   return true;
 }
 
-bool HasItems(const Table& playlistTable, int row) {
-  for (int col = PlaylistColumn::kFirstSlot; col < playlistTable.ColCount(); ++col) {
-    if (!Blank(playlistTable.Cell(col, row))) return true;
+bool HasItems(const Playlist& playlist) {
+  for (const std::string& slot : playlist.items) {
+    if (!Blank(slot)) return true;
   }
   return false;
 }
@@ -43,25 +42,23 @@ std::string Entry(std::string_view name) {
 
 }  // namespace
 
-std::string PlaylistsPage(const Table& playlistTable) {
+std::string PlaylistsPage(const Playlists& playlists) {
   std::string page = HeaderBlock();
   page += TitleBox("<a href=\"/\">Home</a> - Playlists");
-  for (int row = 0; row < playlistTable.RowCount(); ++row) {
-    const std::string& name = playlistTable.Cell(PlaylistColumn::kName, row);
-    if (ListedOnPlaylistsPage(playlistTable, row)) page += Entry(name);
+  for (const Playlist& playlist : playlists.Rows()) {
+    if (ListedOnPlaylistsPage(playlist)) page += Entry(playlist.name);
   }
   page += BackBox();
   page += FooterBlock();
   return page;
 }
 
-bool ListedOnPlaylistsPage(const Table& playlistTable, int row) {
-  return row >= 0 && row < playlistTable.RowCount() &&
-         !playlistTable.Cell(PlaylistColumn::kName, row).empty() && HasItems(playlistTable, row);
+bool ListedOnPlaylistsPage(const Playlist& playlist) {
+  return !playlist.name.empty() && HasItems(playlist);
 }
 
-void GeneratePlayLists(const Table& playlistTable, PageBuffers& pages) {
-  pages.Set(page::kPlaylists, PlaylistsPage(playlistTable));
+void GeneratePlayLists(const Playlists& playlists, PageBuffers& pages) {
+  pages.Set(page::kPlaylists, PlaylistsPage(playlists));
 }
 
 }  // namespace vidoria

@@ -1,4 +1,4 @@
-// Test helpers: page texts written line by line, and tables filled from rows of cells.
+// Test helpers: page texts written line by line, and which files exist.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "library/table.h"
 #include "site/file_exists.h"
 
 namespace vidoria::testing {
@@ -21,17 +20,6 @@ inline std::string CrLfLines(std::initializer_list<std::string_view> lines) {
     text += "\r\n";
   }
   return text;
-}
-
-// A table with one row per entry of `rows`, wide enough for the longest (at least `minCols`).
-inline Table TableOf(const std::vector<std::vector<std::string>>& rows, int minCols = 4) {
-  int cols = minCols;
-  for (const auto& row : rows) cols = std::max(cols, static_cast<int>(row.size()));
-  Table table(cols, static_cast<int>(rows.size()));
-  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) table.SetCell(c, r, rows[r][c]);
-  }
-  return table;
 }
 
 // Only these paths exist.

@@ -1,7 +1,9 @@
 #include "upnp/browse.h"
 
 #include <gtest/gtest.h>
+
 #include <libgupnp-av/gupnp-av.h>
+#include "library/catalog_for_tests.h"
 
 #include <cstdlib>
 
@@ -13,8 +15,6 @@
 
 namespace vidoria {
 namespace {
-
-using testing::TableOf;
 
 constexpr std::string_view kBase = "http://127.0.0.2:8080";
 
@@ -86,7 +86,7 @@ std::vector<ParsedObject> ParseDidl(const std::string& didl) {
   return objects;
 }
 
-MediaTree TreeOf(const Table& library, const Table& playlists) {
+MediaTree TreeOf(const LibraryEntries& library, const Playlists& playlists) {
   return MediaTree(library, playlists, [](const std::string& path) -> std::optional<int64_t> {
     if (path.ends_with(".jpg") && !path.ends_with("cover.jpg")) return std::nullopt;
     // Only Tom & Jerry has subtitles beside it.
@@ -106,10 +106,11 @@ BrowseAnswer Children(const MediaTree& tree, std::string id, std::string start =
 TEST(BrowseTest, ItemsReadBackWithTheirTitleLinkSizeTypeAndCover) {
   // Names a TV must show as they are: markup characters, non-ASCII letters, and one byte that
   // is no UTF-8 at all.
-  const Table library = TableOf({{"MOVIE", "/v/Tom & Jerry <1>.mp4", "Tom & Jerry <1>.mp4"},
-                                 {"TV", "/w/Amélie \"l'été\".mp4", "Amélie \"l'été\".mp4"},
-                                 {"TV", "/w/bad\xff.mp4", "bad\xff.mp4"}});
-  const Table playlists = TableOf({{"Kids & <co>", "", "Tom & Jerry <1>.mp4"}});
+  const LibraryEntries library =
+      MakeLibrary({{"MOVIE", "/v/Tom & Jerry <1>.mp4", "Tom & Jerry <1>.mp4"},
+                   {"TV", "/w/Amélie \"l'été\".mp4", "Amélie \"l'été\".mp4"},
+                   {"TV", "/w/bad\xff.mp4", "bad\xff.mp4"}});
+  const Playlists playlists = MakePlaylists({{"Kids & <co>", "", "Tom & Jerry <1>.mp4"}});
   const MediaTree tree = TreeOf(library, playlists);
   // cover.jpg exists in every folder for the fake file system above.
   const BrowseAnswer answer = Children(tree, "library/all");
@@ -158,7 +159,7 @@ TEST(BrowseTest, ARealVideoReadsBackWithItsDurationPictureSoundAndProfile) {
       "-ac 2 -ar 44100 '" +
       path + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);
-  const MediaTree tree(TableOf({{"MOVIE", path, "clip.mp4"}}), Table(4, 1),
+  const MediaTree tree(MakeLibrary({{"MOVIE", path, "clip.mp4"}}), Playlists(),
                        [](const std::string& p) -> std::optional<int64_t> {
                          const int64_t size = FileSizeOf(p);
                          return size < 0 ? std::nullopt : std::optional<int64_t>(size);
@@ -182,10 +183,10 @@ TEST(BrowseTest, ARealVideoReadsBackWithItsDurationPictureSoundAndProfile) {
 }
 
 TEST(SearchTest, FindsEachVideoOnceBelowTheContainerAndPagesLikeBrowse) {
-  const Table library = TableOf({{"MOVIE", "/v/Alpha.mp4", "Alpha.mp4"},
-                                 {"TV", "/v/Beta show.mp4", "Beta show.mp4"},
-                                 {"MOVIE", "/v/Gamma.mp4", "Gamma.mp4"}});
-  const Table playlists = TableOf({{"Mix", "", "Gamma.mp4", "Alpha.mp4"}});
+  const LibraryEntries library = MakeLibrary({{"MOVIE", "/v/Alpha.mp4", "Alpha.mp4"},
+                                              {"TV", "/v/Beta show.mp4", "Beta show.mp4"},
+                                              {"MOVIE", "/v/Gamma.mp4", "Gamma.mp4"}});
+  const Playlists playlists = MakePlaylists({{"Mix", "", "Gamma.mp4", "Alpha.mp4"}});
   const MediaTree tree = TreeOf(library, playlists);
   const auto titles = [&tree](const std::string& container, const std::string& criteria,
                               const std::string& start = "0", const std::string& count = "0") {
@@ -222,7 +223,7 @@ TEST(SearchTest, FindsEachVideoOnceBelowTheContainerAndPagesLikeBrowse) {
 }
 
 TEST(BrowseTest, MetadataDescribesTheObjectItself) {
-  const MediaTree tree = TreeOf(TableOf({{"MOVIE", "/v/a.mp4", "a.mp4"}}), Table(4, 1));
+  const MediaTree tree = TreeOf(MakeLibrary({{"MOVIE", "/v/a.mp4", "a.mp4"}}), Playlists());
   struct Case {
     std::string id;
     const char* parentId;
@@ -253,7 +254,7 @@ TEST(BrowseTest, PagesThroughAContainerAndCapsHugeCounts) {
     const std::string name = "clip" + std::to_string(1000 + i) + ".mp4";
     rows.push_back({"MOVIE", "/v/" + name, name});
   }
-  const MediaTree tree = TreeOf(TableOf(rows), Table(4, 1));
+  const MediaTree tree = TreeOf(MakeLibrary(rows), Playlists());
   struct Case {
     const char* start;
     const char* count;
@@ -286,7 +287,7 @@ TEST(BrowseTest, PagesThroughAContainerAndCapsHugeCounts) {
 }
 
 TEST(BrowseTest, BadRequestsGetTheirUpnpError) {
-  const MediaTree tree = TreeOf(TableOf({{"MOVIE", "/v/a.mp4", "a.mp4"}}), Table(4, 1));
+  const MediaTree tree = TreeOf(MakeLibrary({{"MOVIE", "/v/a.mp4", "a.mp4"}}), Playlists());
   struct Case {
     BrowseArguments arguments;
     unsigned error;

@@ -69,13 +69,12 @@ ContentDirectory::Shown ContentDirectory::Current(bool* changed) {
   if (changed) *changed = false;
   if (!tree_ || generation != treeGeneration_) {
     const std::shared_ptr<const LibraryView> view = sources_.library();
-    tree_ =
-        std::make_shared<const MediaTree>(view->libraryTable, view->playlistTable,
-                                          [](const std::string& path) -> std::optional<int64_t> {
-                                            const int64_t size = FileSizeOf(path);
-                                            if (size < 0) return std::nullopt;
-                                            return size;
-                                          });
+    tree_ = std::make_shared<const MediaTree>(
+        view->library, view->playlists, [](const std::string& path) -> std::optional<int64_t> {
+          const int64_t size = FileSizeOf(path);
+          if (size < 0) return std::nullopt;
+          return size;
+        });
     treeGeneration_ = generation;
     const bool moved = updateCounter_.Observe(tree_->Fingerprint());
     if (changed) *changed = moved;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "library/catalog_for_tests.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -18,7 +20,6 @@
 #include <regex>
 #include <thread>
 
-#include "library/table_layouts.h"
 #include "mp4/test_support.h"
 #include "platform/command_output_for_tests.h"
 #include "platform/temp_folder_for_tests.h"
@@ -128,8 +129,8 @@ class MediaServerTest : public ::testing::Test {
   void SetUp() override {
     const std::string video = temp_.Write("Tom & Jerry <1>.mp4", "twelve bytes");
     LibraryView view;
-    view.libraryTable = testing::TableOf({{"MOVIE", video, "Tom & Jerry <1>.mp4"}});
-    view.playlistTable = testing::TableOf({{"Kids & <co>", "", "Tom & Jerry <1>.mp4"}});
+    view.library = MakeLibrary({{"MOVIE", video, "Tom & Jerry <1>.mp4"}});
+    view.playlists = MakePlaylists({{"Kids & <co>", "", "Tom & Jerry <1>.mp4"}});
     library_.Publish(std::move(view));
     Start();
   }
@@ -359,7 +360,7 @@ TEST_F(MediaServerTest, TheListedVideosFactsAreReadBeforeATvAsks) {
                                                         MakeBox("moov", MakeBox("mvhd", mvhd)) +
                                                         MakeBox("mdat", "media"));
   LibraryView view;
-  view.libraryTable = testing::TableOf({{"MOVIE", video, "clip.mp4"}});
+  view.library = MakeLibrary({{"MOVIE", video, "clip.mp4"}});
   library_.Publish(std::move(view));
   ++generation_;
   server_->SiteChanged();

@@ -2,7 +2,6 @@
 
 #include <unordered_map>
 
-#include "library/table_layouts.h"
 #include "platform/file_names.h"
 #include "site/item_line.h"
 #include "site/library_pages.h"
@@ -23,8 +22,8 @@ constexpr std::string_view kPlaylistsId = "playlists";
 // asked about once.
 class ItemMaker {
  public:
-  ItemMaker(const Table& libraryTable, const FileSizeCheck& sizeOf)
-      : table_(libraryTable), byName_(libraryTable), sizeOf_(sizeOf) {}
+  ItemMaker(const LibraryEntries& library, const FileSizeCheck& sizeOf)
+      : library_(library), byName_(library), sizeOf_(sizeOf) {}
 
   const LibraryByName& ByName() const { return byName_; }
   bool Exists(const std::string& path) { return SizeOf(path).has_value(); }
@@ -33,13 +32,13 @@ class ItemMaker {
     auto [at, fresh] = items_.try_emplace(row);
     if (!fresh) return at->second;
     MediaItem& item = at->second;
-    const std::string& name = table_.Cell(LibraryColumn::kName, row);
+    const std::string& name = library_[static_cast<size_t>(row)].name;
     item.title = std::string(ItemTitle(name));
     item.videoHref = VideoHref(name);
     // The server sends the file of the last row with this name, whichever row the page listed.
     const auto rows = byName_.rows.Rows(name);
     const std::string folder =
-        rows.empty() ? std::string() : FolderOf(table_.Cell(LibraryColumn::kPath, rows.back()));
+        rows.empty() ? std::string() : FolderOf(library_[static_cast<size_t>(rows.back())].path);
     item.size = SizeOf(folder + name).value_or(-1);
     if (!rows.empty()) item.path = folder + name;
     // The picture lookup's own order; its last resort, the blank picture, is no cover.
@@ -63,7 +62,7 @@ class ItemMaker {
     return at->second;
   }
 
-  const Table& table_;
+  const LibraryEntries& library_;
   LibraryByName byName_;
   const FileSizeCheck& sizeOf_;
   std::unordered_map<int, MediaItem> items_;
@@ -84,34 +83,34 @@ MediaTree::MediaTree() {
   Seal();
 }
 
-MediaTree::MediaTree(const Table& libraryTable, const Table& playlistTable,
+MediaTree::MediaTree(const LibraryEntries& library, const Playlists& playlists,
                      const FileSizeCheck& sizeOf)
     : MediaTree() {
-  ItemMaker maker(libraryTable, sizeOf);
+  ItemMaker maker(library, sizeOf);
   auto exists = [&maker](const std::string& path) { return maker.Exists(path); };
   auto& all = containers_.find("library/all")->second;
   auto& movies = containers_.find("library/movies")->second;
   auto& tvShows = containers_.find("library/tvshows")->second;
-  for (int row : ListedLibraryRows(libraryTable, exists)) {
+  for (int row : ListedLibraryRows(library, exists)) {
     const MediaItem& item = maker.ItemOf(row);
     all.items.push_back(item);
-    const std::string& className = libraryTable.Cell(LibraryColumn::kClass, row);
+    const std::string& className = library[static_cast<size_t>(row)].cls;
     if (className == "MOVIE") movies.items.push_back(item);
     if (className == "TV") tvShows.items.push_back(item);
   }
 
   UniqueKeys playlistKeys;
-  for (int row = 0; row < playlistTable.RowCount(); ++row) {
-    if (!ListedOnPlaylistsPage(playlistTable, row)) continue;
+  for (size_t row = 0; row < playlists.Count(); ++row) {
+    if (!ListedOnPlaylistsPage(playlists[row])) continue;
     std::vector<MediaItem> items;
-    for (int libraryRow : PlaylistRows(playlistTable, row, maker.ByName())) {
-      if (exists(libraryTable.Cell(LibraryColumn::kPath, libraryRow))) {
+    for (int libraryRow : PlaylistRows(playlists, row, maker.ByName())) {
+      if (exists(library[static_cast<size_t>(libraryRow)].path)) {
         items.push_back(maker.ItemOf(libraryRow));
       }
     }
     // A playlist with nothing to play would only be an empty folder on the TV.
     if (items.empty()) continue;
-    const std::string& name = playlistTable.Cell(PlaylistColumn::kName, row);
+    const std::string& name = playlists[row].name;
     std::string id = std::string(kPlaylistsId) + "/" + playlistKeys.Next(name);
     containers_.find(kPlaylistsId)->second.containers.push_back(id);
     Add(std::move(id), std::string(kPlaylistsId), name).items = std::move(items);

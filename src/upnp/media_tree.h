@@ -1,5 +1,5 @@
 // What a TV browsing the library sees: the phone site's collections and playlists as a tree of
-// containers and video items. Pure: built from the tables and a file-size check (which also finds
+// containers and video items. Pure: built from the catalog and a file-size check (which also finds
 // the covers and subtitles beside the videos), no network.
 //
 // The tree:
@@ -26,7 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "library/table.h"
+#include "library/catalog.h"
 
 namespace vidoria {
 
@@ -55,9 +55,9 @@ struct MediaContainer {
 
 class MediaTree {
  public:
-  // `libraryTable` and `playlistTable` as the engine publishes them. Asks `sizeOf` about each
-  // library row's file, and about the pictures beside the listed ones.
-  MediaTree(const Table& libraryTable, const Table& playlistTable, const FileSizeCheck& sizeOf);
+  // The library and the playlists as the engine publishes them. Asks `sizeOf` about each library
+  // entry's file, and about the pictures beside the listed ones.
+  MediaTree(const LibraryEntries& library, const Playlists& playlists, const FileSizeCheck& sizeOf);
   // A tree with the empty containers only.
   MediaTree();
 

@@ -2,19 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "library/catalog_for_tests.h"
+
 #include <map>
 #include <regex>
 #include <set>
 
-#include "library/table_layouts.h"
 #include "site/library_pages.h"
 #include "site/playlist_pages.h"
 #include "site/site_test_helpers.h"
 
 namespace vidoria {
 namespace {
-
-using testing::TableOf;
 
 // Files that exist, with their sizes.
 FileSizeCheck Files(std::map<std::string, int64_t> files) {
@@ -42,21 +41,23 @@ std::vector<std::string> TreeLinks(const MediaContainer& container) {
   return links;
 }
 
-// The table with `row` in front of its rows.
-Table WithFirstRow(const Table& table, const std::vector<std::string>& row) {
-  std::vector<std::vector<std::string>> rows{row};
-  for (int r = 0; r < table.RowCount(); ++r) {
-    rows.emplace_back();
-    for (int c = 0; c < table.ColCount(); ++c) rows.back().push_back(table.Cell(c, r));
-  }
-  return TableOf(rows);
+// The library or the playlists with `row` (its stored cells) in front of its rows.
+LibraryEntries WithFirstRow(const LibraryEntries& library, const std::vector<std::string>& row) {
+  Cells rows = CellsOf(library);
+  rows.insert(rows.begin(), row);
+  return MakeLibrary(rows);
+}
+Playlists WithFirstRow(const Playlists& playlists, const std::vector<std::string>& row) {
+  Cells rows = CellsOf(playlists);
+  rows.insert(rows.begin(), row);
+  return MakePlaylists(rows);
 }
 
 class MediaTreeTest : public ::testing::Test {
  protected:
   // Class, path, name. "gone.mp4" is missing; "Tom & Jerry <1>.mp4" shares its name with a
   // second row in another folder; "odd.avi" has no class.
-  const Table library_ = TableOf({
+  const LibraryEntries library_ = MakeLibrary({
       {"MOVIE", "/m/Zulu.mp4", "Zulu.mp4"},
       {"TV", "/t/Tom & Jerry <1>.mp4", "Tom & Jerry <1>.mp4"},
       {"MOVIE", "/m/Amélie.mp4", "Amélie.mp4"},
@@ -65,7 +66,7 @@ class MediaTreeTest : public ::testing::Test {
       {"TV", "/t2/Tom & Jerry <1>.mp4", "Tom & Jerry <1>.mp4"},
       {"TV", "/t/alpha.mp4", "alpha.mp4"},
   });
-  const Table playlists_ = TableOf({
+  const Playlists playlists_ = MakePlaylists({
       {"Favorites", "", "Zulu.mp4", "alpha.mp4"},
       {"Only gone", "", "gone.mp4"},
       {"Empty", "", "", ""},
@@ -104,10 +105,10 @@ TEST_F(MediaTreeTest, PlaylistsWithSomethingToPlayMirrorTheirPages) {
   // Not: only missing files, only blank slots, no name.
   ASSERT_EQ(playlists.containers.size(), 2u);
   const LibraryByName byName(library_);
-  for (int row : {0, 4}) {
+  for (size_t row : {0u, 4u}) {
     const MediaContainer& playlist = *tree.Container(playlists.containers[row == 0 ? 0 : 1]);
     EXPECT_EQ(playlist.parentId, "playlists");
-    EXPECT_EQ(playlist.title, playlists_.Cell(PlaylistColumn::kName, row));
+    EXPECT_EQ(playlist.title, playlists_[row].name);
     EXPECT_EQ(TreeLinks(playlist),
               PageLinks(PlaylistPageOf(playlists_, row, byName, exists_).page));
   }
@@ -125,7 +126,7 @@ TEST_F(MediaTreeTest, SizeIsOfTheFileTheServerSendsForTheName) {
 }
 
 TEST(MediaTreeCoverTest, CoverWhereThePictureLookupFindsMoreThanTheBlankPicture) {
-  const Table library = TableOf({{"MOVIE", "/v/A b.mp4", "A b.mp4"}});
+  const LibraryEntries library = MakeLibrary({{"MOVIE", "/v/A b.mp4", "A b.mp4"}});
   struct Case {
     const char* picture;  // present beside the video besides the video itself
     bool cover;
@@ -135,14 +136,14 @@ TEST(MediaTreeCoverTest, CoverWhereThePictureLookupFindsMoreThanTheBlankPicture)
                {"/v/fanart.jpg", false},
                {"/elsewhere/A b.jpg", false}};
   for (const Case& c : cases) {
-    const MediaTree tree(library, Table(4, 1), Files({{"/v/A b.mp4", 1}, {c.picture, 1}}));
+    const MediaTree tree(library, Playlists(), Files({{"/v/A b.mp4", 1}, {c.picture, 1}}));
     EXPECT_EQ(tree.Container("library/all")->items.at(0).coverHref, c.cover ? "/A%20b.jpg" : "")
         << c.picture;
   }
   // A name the lookup cannot turn back into the video's gets no cover.
   for (const char* name : {"clip.MP4", "x.jpg.mp4"}) {
-    const Table odd = TableOf({{"MOVIE", std::string("/v/") + name, name}});
-    const MediaTree tree(odd, Table(4, 1),
+    const LibraryEntries odd = MakeLibrary({{"MOVIE", std::string("/v/") + name, name}});
+    const MediaTree tree(odd, Playlists(),
                          Files({{std::string("/v/") + name, 1}, {"/v/cover.jpg", 1}}));
     EXPECT_EQ(tree.Container("library/all")->items.at(0).coverHref, "") << name;
   }
@@ -177,8 +178,9 @@ TEST_F(MediaTreeTest, ItemIdsNameOnePlaceInOneContainer) {
 TEST_F(MediaTreeTest, IdsStayWithTheirFilesWhenTheLibraryChanges) {
   const MediaTree before(library_, playlists_, sizes_);
   // A new file sorted first, and a playlist in front of the others.
-  const Table library = WithFirstRow(library_, {"MOVIE", "/m/Aardvark.mp4", "Aardvark.mp4"});
-  const Table playlists = WithFirstRow(playlists_, {"New", "", "Aardvark.mp4"});
+  const LibraryEntries library =
+      WithFirstRow(library_, {"MOVIE", "/m/Aardvark.mp4", "Aardvark.mp4"});
+  const Playlists playlists = WithFirstRow(playlists_, {"New", "", "Aardvark.mp4"});
   FileSizeCheck sizes = [this](const std::string& path) -> std::optional<int64_t> {
     if (path == "/m/Aardvark.mp4") return 1;
     return sizes_(path);
@@ -209,24 +211,25 @@ TEST_F(MediaTreeTest, FingerprintMovesOnlyWithWhatATvIsShown) {
   const uint64_t print = MediaTree(library_, playlists_, sizes_).Fingerprint();
   EXPECT_EQ(MediaTree(library_, playlists_, sizes_).Fingerprint(), print);
   // A row whose file is missing shows nothing more.
-  const Table withMissing = WithFirstRow(library_, {"MOVIE", "/m/absent.mp4", "absent.mp4"});
+  const LibraryEntries withMissing =
+      WithFirstRow(library_, {"MOVIE", "/m/absent.mp4", "absent.mp4"});
   EXPECT_EQ(MediaTree(withMissing, playlists_, sizes_).Fingerprint(), print);
 
-  Table reclassified = library_;
-  reclassified.SetCell(LibraryColumn::kClass, 0, "TV");
-  Table renamed = playlists_;
-  renamed.SetCell(PlaylistColumn::kName, 0, "Favourites");
+  LibraryEntries reclassified = library_;
+  reclassified[0].cls = "TV";
+  Playlists renamed = playlists_;
+  renamed.Row(0).name = "Favourites";
   const FileSizeCheck grown = [this](const std::string& path) -> std::optional<int64_t> {
     return path == "/m/Zulu.mp4" ? 101 : sizes_(path);
   };
   EXPECT_NE(MediaTree(reclassified, playlists_, sizes_).Fingerprint(), print);
   EXPECT_NE(MediaTree(library_, renamed, sizes_).Fingerprint(), print);
   EXPECT_NE(MediaTree(library_, playlists_, grown).Fingerprint(), print);
-  EXPECT_NE(MediaTree(Table(4, 1), Table(4, 1), Files({})).Fingerprint(), print);
+  EXPECT_NE(MediaTree(LibraryEntries{1}, Playlists(), Files({})).Fingerprint(), print);
 }
 
 TEST(MediaTreeEmptyTest, AnEmptyLibraryStillHasEveryContainer) {
-  const MediaTree tree(Table(4, 1), Table(4, 1), Files({}));
+  const MediaTree tree(LibraryEntries{1}, Playlists(), Files({}));
   EXPECT_EQ(tree.Container("0")->containers, (std::vector<std::string>{"library", "playlists"}));
   EXPECT_EQ(tree.Container("library")->ChildCount(), 3u);
   for (const char* id : {"library/all", "library/movies", "library/tvshows", "playlists"}) {
@@ -246,16 +249,16 @@ TEST(MediaTreeSubtitlesTest, SubtitlesOnlyWhereTheFileBesideTheVideoIsAndALinkLe
       {"y.Mp4.mp4", "/v/y.Mp4.srt", ""},
   };
   for (const Case& c : cases) {
-    const Table library = TableOf({{"MOVIE", "/v/" + c.name, c.name}});
-    const MediaTree tree(library, Table(4, 1), Files({{"/v/" + c.name, 1}, {c.beside, 1}}));
+    const LibraryEntries library = MakeLibrary({{"MOVIE", "/v/" + c.name, c.name}});
+    const MediaTree tree(library, Playlists(), Files({{"/v/" + c.name, 1}, {c.beside, 1}}));
     EXPECT_EQ(tree.Container("library/all")->items.at(0).subtitlesHref, c.href)
         << c.name << " " << c.beside;
   }
   // Subtitles that appear are a change a TV must see.
-  const Table library = TableOf({{"MOVIE", "/v/A b.mp4", "A b.mp4"}});
+  const LibraryEntries library = MakeLibrary({{"MOVIE", "/v/A b.mp4", "A b.mp4"}});
   EXPECT_NE(
-      MediaTree(library, Table(4, 1), Files({{"/v/A b.mp4", 1}})).Fingerprint(),
-      MediaTree(library, Table(4, 1), Files({{"/v/A b.mp4", 1}, {"/v/A b.srt", 1}})).Fingerprint());
+      MediaTree(library, Playlists(), Files({{"/v/A b.mp4", 1}})).Fingerprint(),
+      MediaTree(library, Playlists(), Files({{"/v/A b.mp4", 1}, {"/v/A b.srt", 1}})).Fingerprint());
 }
 
 }  // namespace

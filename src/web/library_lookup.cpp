@@ -1,6 +1,5 @@
 #include "web/library_lookup.h"
 
-#include "library/table_layouts.h"
 #include "platform/file_names.h"
 #include "server/http_values.h"
 #include "server/text.h"
@@ -24,13 +23,11 @@ std::string WithoutSlashes(std::string_view text) {
   return out;
 }
 
-// The folder of the last library row with this file name; later rows win.
-std::string FolderOfLastRow(const Table& libraryTable, std::string_view name) {
+// The folder of the last library entry with this file name; later entries win.
+std::string FolderOfLastRow(const LibraryEntries& library, std::string_view name) {
   std::string folder;
-  for (int row = 0; row < libraryTable.RowCount(); ++row) {
-    if (libraryTable.Cell(LibraryColumn::kName, row) == name) {
-      folder = FolderOf(libraryTable.Cell(LibraryColumn::kPath, row));
-    }
+  for (const LibraryEntry& entry : library) {
+    if (entry.name == name) folder = FolderOf(entry.path);
   }
   return folder;
 }
@@ -45,7 +42,7 @@ std::string TextAfterStar(std::string_view text) {
 void LookUpVideo(std::string_view fileName, const LookupContext& context, LibraryLookup& result) {
   context.activity("Loading Video " + std::string(fileName));
   result.name = PercentDecode(WithoutSlashes(fileName));
-  result.folder = FolderOfLastRow(context.view.libraryTable, result.name);
+  result.folder = FolderOfLastRow(context.view.library, result.name);
 }
 
 void LookUpSubtitles(std::string_view fileName, const LookupContext& context,
@@ -54,7 +51,7 @@ void LookUpSubtitles(std::string_view fileName, const LookupContext& context,
   constexpr std::string_view kSubtitles = ".srt";
   if (!result.name.ends_with(kSubtitles)) return;
   const std::string video = result.name.substr(0, result.name.size() - kSubtitles.size()) + ".mp4";
-  result.folder = FolderOfLastRow(context.view.libraryTable, video);
+  result.folder = FolderOfLastRow(context.view.library, video);
 }
 
 void LookUpImage(std::string_view fileName, const LookupContext& context, LibraryLookup& result) {
@@ -76,7 +73,7 @@ void LookUpImage(std::string_view fileName, const LookupContext& context, Librar
   if (found.empty()) {
     result.name = PercentDecode(WithoutSlashes(TextAfterStar(result.name)));
     const std::string videoName = ReplaceAll(result.name, ".jpg", ".mp4");
-    const std::string folder = FolderOfLastRow(context.view.libraryTable, videoName);
+    const std::string folder = FolderOfLastRow(context.view.library, videoName);
     if (!folder.empty()) result.folder = folder;
   } else {
     found = ReplaceAll(PercentDecode(found), "//", "/");
@@ -92,15 +89,13 @@ void LookUpImage(std::string_view fileName, const LookupContext& context, Librar
     context.activity("Loading Image 5 " + list);
     if (!list.empty() && list != "library") {
       context.activity("Loading Image 6 " + list);
-      const Table& playlistTable = context.view.playlistTable;
-      const Table& libraryTable = context.view.libraryTable;
-      for (int p = 0; p < playlistTable.RowCount(); ++p) {
-        if (playlistTable.Cell(PlaylistColumn::kName, p) != list) continue;
-        for (int row = 0; row < libraryTable.RowCount(); ++row) {
-          if (libraryTable.Cell(LibraryColumn::kName, row) !=
-              playlistTable.Cell(PlaylistColumn::kFirstSlot, p))
-            continue;
-          result.folder = FolderOf(libraryTable.Cell(LibraryColumn::kPath, row));
+      for (const Playlist& playlist : context.view.playlists.Rows()) {
+        if (playlist.name != list) continue;
+        // The playlist's first slot stands for it, empty or not.
+        const std::string first = playlist.items.empty() ? std::string() : playlist.items.front();
+        for (const LibraryEntry& entry : context.view.library) {
+          if (entry.name != first) continue;
+          result.folder = FolderOf(entry.path);
           if (!result.folder.empty()) result.name = picture;
           context.activity("Loading Image 7 " + result.folder + picture);
         }

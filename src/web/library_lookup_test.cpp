@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/library_rows_for_tests.h"
-#include "library/table_layouts.h"
+#include "library/catalog_for_tests.h"
 #include "web/library_lookup.h"
 
 namespace vidoria {
@@ -15,17 +14,14 @@ namespace {
 class LibraryLookupTest : public ::testing::Test {
  protected:
   void Row(const std::string& path, const std::string& name) {
-    AddLibraryRow(view_.libraryTable, path, name);
+    AddLibraryRow(view_.library, path, name);
   }
   void Playlist(const std::string& name, const std::string& firstItem) {
-    Table& lists = view_.playlistTable;
-    int row = lists.RowCount() - 1;
-    if (!lists.Cell(PlaylistColumn::kName, row).empty()) {
-      lists.AddRow();
-      ++row;
-    }
-    lists.SetCell(PlaylistColumn::kName, row, name);
-    lists.SetCell(PlaylistColumn::kFirstSlot, row, firstItem);
+    Playlists& lists = view_.playlists;
+    if (!lists[lists.Count() - 1].name.empty()) lists.AddRow();
+    vidoria::Playlist& last = lists.Row(lists.Count() - 1);
+    last.name = name;
+    last.items[0] = firstItem;
   }
   LibraryLookup Video(const std::string& fileName) {
     LibraryLookup result;

@@ -1,20 +1,22 @@
-// What request threads may read of the library and the playlists: an immutable copy.
+// What request threads may read of the catalog and the playlists' generated texts: an immutable
+// copy.
 #pragma once
 
 #include <memory>
 #include <mutex>
 
-#include "library/table.h"
-#include "library/table_layouts.h"
+#include "library/catalog.h"
+#include "site/playlist_pages.h"
 
 namespace vidoria {
 
-// The tables as they were when the main thread last changed them. Request threads take the current
-// view and read it without any lock; the main thread publishes a new one after every change.
+// The library and the playlists as they were when the main thread last changed them, with the
+// playlists' pages and list files of that moment. Request threads take the current view and read
+// it without any lock; the main thread publishes a new one after every change.
 struct LibraryView {
-  Table libraryTable{LibraryColumn::kCount, 1};
-  Table playlistTable{PlaylistColumn::kCount, 1};
-  Table listFileTable{ListFileColumn::kCount, 1};  // rows follow playlistTable's
+  LibraryEntries library{1};
+  Playlists playlists;
+  PlaylistPages playlistTexts;  // row for row with `playlists` (fewer when never generated)
 };
 
 class LibraryViewHolder {

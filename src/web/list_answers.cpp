@@ -1,6 +1,5 @@
 #include "web/list_answers.h"
 
-#include "library/table_layouts.h"
 #include "server/http_values.h"
 #include "web/provider_answers.h"
 
@@ -31,12 +30,13 @@ void AnswerList(const WebContext& context, Connection& c, std::string_view prefi
   for (const FixedList& list : fixed) {
     if (name == list.name) return WritePage(context, c, list.buffer);
   }
-  // Every playlist of that name, in table order.
+  // Every playlist of that name, in row order; one never generated answers with nothing.
+  static const PlaylistPage kNotGenerated;
   const auto view = context.library->Current();
   bool found = false;
-  for (int row = 0; row < view->playlistTable.RowCount(); ++row) {
-    if (view->playlistTable.Cell(PlaylistColumn::kName, row) != name) continue;
-    c.Write(text(*view, row));
+  for (size_t row = 0; row < view->playlists.Count(); ++row) {
+    if (view->playlists[row].name != name) continue;
+    c.Write(text(row < view->playlistTexts.size() ? view->playlistTexts[row] : kNotGenerated));
     found = true;
   }
   if (!found) NotFound(c, name);

@@ -18,12 +18,12 @@ struct FixedList {
   std::string_view buffer;
 };
 
-// The text a playlist row answers with (its page or its list file).
-using PlaylistText = std::function<const std::string&(const LibraryView& view, int row)>;
+// The text a playlist answers with (its page or its list file).
+using PlaylistText = std::function<const std::string&(const PlaylistPage& texts)>;
 
 // The list name is the request's file name without `prefix` and without slashes, percent-decoded
 // as UTF-8. A fixed list answers with its buffer; otherwise every playlist row of exactly that
-// name, in table order, writes its text; no such row answers 404.
+// name, in row order, writes its text; no such row answers 404.
 void AnswerList(const WebContext& context, Connection& c, std::string_view prefix,
                 std::span<const FixedList> fixed, const PlaylistText& text);
 

@@ -1,6 +1,5 @@
 #include "web/list_file_provider.h"
 
-#include "library/table_layouts.h"
 #include "server/connection.h"
 #include "web/list_answers.h"
 #include "web/provider_answers.h"
@@ -21,9 +20,7 @@ void ListFileProvider::Answer(Connection& c) const {
                                      {"movies", page::kMoviesList},
                                      {"tvshows", page::kTvShowsList}};
   AnswerList(context_, c, "/list.txt&", kFiles,
-             [](const LibraryView& view, int row) -> const std::string& {
-               return view.listFileTable.Cell(ListFileColumn::kListFile, row);
-             });
+             [](const PlaylistPage& texts) -> const std::string& { return texts.listFile; });
 }
 
 }  // namespace vidoria

@@ -1,6 +1,5 @@
 #include "web/list_page_provider.h"
 
-#include "library/table_layouts.h"
 #include "server/connection.h"
 #include "web/list_answers.h"
 #include "web/provider_answers.h"
@@ -26,9 +25,7 @@ void ListPageProvider::Answer(Connection& c) const {
                                      {"movies", page::kMovies},
                                      {"tvshows", page::kTvShows}};
   AnswerList(context_, c, "/list&", kPages,
-             [](const LibraryView& view, int row) -> const std::string& {
-               return view.playlistTable.Cell(PlaylistColumn::kPage, row);
-             });
+             [](const PlaylistPage& texts) -> const std::string& { return texts.page; });
 }
 
 }  // namespace vidoria

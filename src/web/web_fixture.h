@@ -17,8 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "library/activity_log.h"
-#include "library/library_rows_for_tests.h"
-#include "library/table_layouts.h"
+#include "library/catalog_for_tests.h"
 #include "server/log.h"
 #include "server/session_store.h"
 #include "server/text.h"
@@ -94,8 +93,8 @@ class WebFixture : public ::testing::Test {
   // Writes the file and adds its library row, then publishes the library.
   void AddToLibrary(const std::string& path, const std::string& bytes) {
     WriteFile(path, bytes);
-    AddLibraryRow(view_.libraryTable, path, std::filesystem::path(path).filename().string(),
-                  "MOVIE", "1:01:40");
+    AddLibraryRow(view_.library, path, std::filesystem::path(path).filename().string(), "MOVIE",
+                  "1:01:40");
     library_.Publish(view_);
   }
 

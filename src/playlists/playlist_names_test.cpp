@@ -1,4 +1,4 @@
-#include "playlists/playlist_table.h"
+#include "playlists/playlist_names.h"
 
 #include <string>
 #include <vector>
@@ -10,10 +10,10 @@
 namespace vidoria {
 namespace {
 
-Table Named(const std::vector<std::string>& names) {
+Playlists Named(const std::vector<std::string>& names) {
   Cells rows;
   for (const std::string& name : names) rows.push_back({name});
-  return MakeTable(rows, PlaylistColumn::kCount);
+  return MakePlaylists(rows);
 }
 
 TEST(UniquePlaylistNameTest, TakesTheFirstNumberNoPlaylistHasInAnyCase) {
@@ -39,13 +39,13 @@ TEST(UniquePlaylistNameTest, CountsPastNinetyNineRatherThanRepeatAName) {
 }
 
 TEST(PlaylistRowTest, LastRowOfExactlyThatNameElseRowZero) {
-  // Six playlists in a 4-column table: rows beyond the column count are found like any other.
-  const Table playlistTable = Named({"Favorites", "A", "B", "A", "C", "Sixth"});
-  EXPECT_EQ(PlaylistRow(playlistTable, "Sixth"), 5);
-  EXPECT_EQ(PlaylistRow(playlistTable, "A"), 3);
-  EXPECT_EQ(PlaylistRow(playlistTable, "Favorites"), 0);
-  EXPECT_EQ(PlaylistRow(playlistTable, "a"), 0);
-  EXPECT_EQ(PlaylistRow(playlistTable, "Unknown"), 0);
+  // Six playlists with two slots each: rows beyond the slot count are found like any other.
+  const Playlists playlists = Named({"Favorites", "A", "B", "A", "C", "Sixth"});
+  EXPECT_EQ(PlaylistRow(playlists, "Sixth"), 5u);
+  EXPECT_EQ(PlaylistRow(playlists, "A"), 3u);
+  EXPECT_EQ(PlaylistRow(playlists, "Favorites"), 0u);
+  EXPECT_EQ(PlaylistRow(playlists, "a"), 0u);
+  EXPECT_EQ(PlaylistRow(playlists, "Unknown"), 0u);
 }
 
 }  // namespace
