@@ -32,23 +32,12 @@ MainWindow::MainWindow(EngineOptions options, Dialogs& dialogs, QWidget* parent)
         QString::fromUtf8(kFirstRunQuestion.data(), int(kFirstRunQuestion.size())));
   };
   options.reportError = [this](const std::string& message) { QueueError(message); };
-  options.refreshView = [this] { ClickAction(); };
-  // A pass's end shows what changed in the view on screen, a playlist's included.
-  options.rebuildLibraryList = [this] {
-    if (views_->currentWidget() == playlist_) {
-      ClickAction();
-    } else {
-      UpdateLibraryList(/*store=*/false);
-    }
-  };
   options.wake = [this, alive = alive_] {
     if (alive->load())
       QMetaObject::invokeMethod(
           this, [this] { Tick(); }, Qt::QueuedConnection);
   };
-  options.startAction = [this] {
-    if (status_->startStreaming->isEnabled()) server_->Start();
-  };
+  options.ownerStartsServer = true;  // see StartIfAsked
   engine_ = std::make_unique<Engine>(std::move(options));
 
   BuildLayout();
@@ -135,6 +124,7 @@ bool MainWindow::Create() {
   ShowSettings();
   ShowWatchedFolders();
   ShowUsers();
+  StartIfAsked();
   RefreshStatus();
   tickTimer_.start();
   if (closeWaiting) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -200,7 +190,27 @@ void MainWindow::Tick() {
   ticking_ = true;
   engine_->Tick(Engine::Clock::now());
   ticking_ = false;
+  ShowEngineUpdate();
   RefreshStatus();
+}
+
+void MainWindow::ShowEngineUpdate() {
+  const WindowUpdate update = engine_->TakeWindowUpdate();
+  if (update.view) {
+    ClickAction();
+  } else if (update.libraryList) {
+    // What changed shows in the view on screen, a playlist's included.
+    if (views_->currentWidget() == playlist_) {
+      ClickAction();
+    } else {
+      UpdateLibraryList(/*store=*/false);
+    }
+  }
+}
+
+void MainWindow::StartIfAsked() {
+  // The window's own Start, so that its controls are prepared; not while Start is unavailable.
+  if (engine_->TakeStartRequest() && status_->startStreaming->isEnabled()) server_->Start();
 }
 
 void MainWindow::RefreshStatus() {

@@ -76,6 +76,11 @@ class MainWindow : public QMainWindow {
   void Tick();
   // Shows the status board's text in the status bar.
   void RefreshStatus();
+  // Shows again what the engine's last operations and ticks changed (Engine::TakeWindowUpdate):
+  // after every call that may change the catalog, never from inside one.
+  void ShowEngineUpdate();
+  // Runs the Start action when the "Start server when program starts" switch asked for it.
+  void StartIfAsked();
 
  signals:
   // The run is over without a window (the companion is missing).

@@ -43,6 +43,7 @@ void BeginScanPass(MainWindow& window) {
   const auto now = Engine::Clock::now();
   window.GetEngine().Tick(now + std::chrono::seconds(10));
   window.GetEngine().Tick(now + std::chrono::seconds(20));
+  window.ShowEngineUpdate();  // as the window's own ticks do
 }
 
 // Runs the scan timer's pass now, the window serving its events until the pass is over.

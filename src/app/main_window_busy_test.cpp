@@ -69,6 +69,7 @@ class MainWindowBusyTest : public QObject {
           const auto now = Engine::Clock::now();
           window.GetEngine().Tick(now + std::chrono::seconds(10));
           window.GetEngine().Tick(now + std::chrono::seconds(20));
+          window.ShowEngineUpdate();  // as the window's own ticks do
           scanRanDuringTheRun = window.GetEngine().CurrentCatalog().library.size() != 2;
           for (QToolButton* button :
                {library->enableStreaming, library->remove, library->addFile, library->addFolder,
@@ -114,6 +115,7 @@ class MainWindowBusyTest : public QObject {
     const auto now = Engine::Clock::now();
     window.GetEngine().Tick(now + std::chrono::seconds(10));
     window.GetEngine().Tick(now + std::chrono::seconds(20));
+    window.ShowEngineUpdate();  // as the window's own ticks do
     QTRY_VERIFY_WITH_TIMEOUT(!window.GetEngine().Scanning(), kWaitMs);
     QVERIFY(window.GetLibraryPane()->enableStreaming->isEnabled());
     window.GetLibraryPane()->enableStreaming->click();

@@ -110,6 +110,7 @@ void MainWindow::RemoveFromLibrary() {
     return;
   }
   engine_->RemoveFromLibrary(names);
+  ShowEngineUpdate();
   RefreshStatus();
 }
 

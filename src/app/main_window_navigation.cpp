@@ -116,6 +116,7 @@ void MainWindow::DropEntries(DropNode node, const QString& nodeText) {
   if (auto created = engine_->DropOnTree(node, nodeText.toStdString(), SelectedEntries())) {
     tree_->AddPlaylist(QString::fromStdString(*created));
   }
+  ShowEngineUpdate();
   RefreshStatus();
 }
 
@@ -153,6 +154,7 @@ void MainWindow::RemoveFromPlaylist() {
   const std::vector<std::string> items = playlist_->list->CheckedOrSelected();
   if (scope.empty() && tree_->IsPlaylist(item)) return;  // a nameless playlist holds nothing
   engine_->RemoveFromPlaylist(scope, items);
+  ShowEngineUpdate();
   RefreshStatus();
 }
 

@@ -33,6 +33,7 @@ void MainWindow::ConnectSettings() {
   });
   connect(streaming_->autorun, &QCheckBox::clicked, this, [this](bool checked) {
     engine_->SetAutorun(checked);
+    StartIfAsked();
     ShowSettings();
   });
   connect(streaming_->autostart, &QCheckBox::clicked, this, [this](bool checked) {

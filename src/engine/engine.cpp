@@ -87,8 +87,8 @@ Engine::Engine(EngineOptions options)
 
   hooks_.autorun = [this](bool checked) {
     if (!checked) return;
-    if (options_.startAction) {
-      options_.startAction();
+    if (options_.ownerStartsServer) {
+      startRequested_ = true;
     } else if (!server_->Listening()) {
       StartServer();
     }
@@ -271,7 +271,7 @@ void Engine::ContinueScanPass() {
 void Engine::FirstGeneration() {
   // The playlists page comes before the pruning: a playlist whose items all go stays listed on it
   // until that page is generated again.
-  Regeneration().GeneratePlayLists();
+  GeneratePlaylistsPage();
   GenerateLibrary();
   PrunePlaylists(catalog_.playlists, catalog_.library);
   const LibraryByName byName(catalog_.library);

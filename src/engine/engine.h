@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/process_setup.h"
@@ -61,17 +62,20 @@ struct EngineOptions {
   std::function<bool()> askFirstRun;
   // An error an operation met; the window shows it in a dialog. Main thread.
   std::function<void(const std::string& message)> reportError;
-  // The window's part when the catalog changes (main thread; may be empty): the click action for
-  // the tree's selected node, and the library list's rebuild.
-  std::function<void()> refreshView;
-  std::function<void()> rebuildLibraryList;
   // Something from a request thread waits for the next Tick(). Any thread; may be empty.
   std::function<void()> wake;
-  // The window's Start action, run instead of StartServer() when the "Start server when program
-  // starts" switch is ticked (by the stored settings or by SetAutorun): the window prepares its
-  // controls and calls StartServer() itself, and skips the start while its Start button is
-  // disabled. Main thread; empty = StartServer() unless already listening.
-  std::function<void()> startAction;
+  // Whether the owner starts the server itself when the "Start server when program starts"
+  // switch is ticked (by the stored settings or by SetAutorun): it asks TakeStartRequest() after
+  // Create() and SetAutorun(), so that the window prepares its controls and skips the start while
+  // its Start button is disabled. False: the engine calls StartServer() unless already listening.
+  bool ownerStartsServer = false;
+};
+
+// What the window shows again because the catalog changed. Operations and ticks never call into
+// the window: they leave this for it to take once they have returned (TakeWindowUpdate).
+struct WindowUpdate {
+  bool view = false;         // run the click action of the tree's selected node
+  bool libraryList = false;  // rebuild the list on screen (the library's or the playlist's)
 };
 
 // The server's notifications, handed to the main thread by Tick(). Each may be empty.
@@ -106,6 +110,12 @@ class Engine {
   // Runs what is due: server notifications, tool output, the first generation, the scan tick and
   // the periodic rescan. The owner calls it often (every 100 ms or when woken).
   void Tick(Clock::time_point now);
+  // What the last operations and ticks left for the window to show again, taken once.
+  WindowUpdate TakeWindowUpdate() { return std::exchange(windowUpdate_, {}); }
+  // Whether the "Start server when program starts" switch asked the owner to start the server
+  // since the last call (EngineOptions::ownerStartsServer), taken once.
+  bool TakeStartRequest() { return std::exchange(startRequested_, false); }
+
   // The user closes the window: stop, save the settings, end the tools, save the catalog.
   void Close();
   // The window is destroyed: as Close, without the users file, and stop once more. Afterwards the
@@ -250,7 +260,9 @@ class Engine {
   void StartNextStreaming();
   void FinishStreamingRun();
   void EndStreamingRun();
-  PlaylistRegeneration Regeneration();
+  // Generates what a playlist operation left due, in its order, and notes the window's part.
+  void Regenerate(const Regeneration& due);
+  void GeneratePlaylistsPage();
   std::string Stored(std::string_view name) const { return dataFolder_ + std::string(name); }
 
   EngineOptions options_;
@@ -290,6 +302,8 @@ class Engine {
   QuietMemoryRelease quietRelease_{&ReleaseFreeMemory};
 
   ServerNotifications notifications_;  // main thread
+  WindowUpdate windowUpdate_;          // main thread
+  bool startRequested_ = false;        // main thread
   // Counted by the server's thread at each start and stop of listening.
   std::atomic<uint32_t> listenStarts_{0}, listenStops_{0};
   std::mutex pendingLock_;                     // guards pending_

@@ -48,7 +48,7 @@ void Engine::GenerateLibrary() {
   status_.Clear();
   StoreLibrary();
   PublishLibrary();
-  if (options_.rebuildLibraryList) options_.rebuildLibraryList();
+  windowUpdate_.libraryList = true;
 }
 
 std::vector<std::string> Engine::QueueDropped(const std::vector<std::string>& paths) {

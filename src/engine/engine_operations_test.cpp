@@ -141,17 +141,16 @@ TEST_F(EngineOperationsTest, TableChangesReachTheSnapshotPagesAndStoredFiles) {
   }
   library += "Film.mp4\r\nSong.MP4\r\nClip.m4v\r\n1:01:40\r\n1:01:40\r\n1:01:40\r\n";
   Write(data_ / "LIBRARY.kavra", library);
-  int rebuilds = 0;
-  EngineOptions options = Options();
-  options.rebuildLibraryList = [&] { ++rebuilds; };
-  Engine engine(std::move(options));
+  Engine engine(Options());
   ASSERT_TRUE(engine.Create());
 
   EXPECT_EQ(engine.PathsToPlay("Song.MP4"),
             (std::vector<std::string>{(home_ / "v/Song.MP4").string()}));
   EXPECT_EQ(engine.PathsToPlay("Clip.m4v"), std::vector<std::string>{});
 
+  engine.TakeWindowUpdate();
   const std::string name = engine.CreatePlaylist({"Film.mp4", "Clip.m4v"});
+  EXPECT_FALSE(engine.TakeWindowUpdate().libraryList) << "no list on screen changes";
   EXPECT_EQ(name, "Playlist 1");
   EXPECT_EQ(engine.PublishedLibrary()->playlists[1].name, "Playlist 1");
   EXPECT_NE(engine.PublishedLibrary()->playlistTexts[1].page.find("Film"), std::string::npos)
@@ -160,9 +159,10 @@ TEST_F(EngineOperationsTest, TableChangesReachTheSnapshotPagesAndStoredFiles) {
             (std::vector<std::string>{"Film.mp4", "Clip.m4v"}));
 
   engine.RemoveFromLibrary({"Film.mp4"});
-  EXPECT_GE(rebuilds, 1);
+  EXPECT_TRUE(engine.TakeWindowUpdate().libraryList) << "the window rebuilds its list";
+  EXPECT_FALSE(engine.TakeWindowUpdate().libraryList) << "once";
   EXPECT_EQ(engine.LibraryListing().items, (std::vector<std::string>{"Song.MP4", "Clip.m4v"}));
-  EXPECT_EQ(engine.PublishedLibrary()->library.size(), 2);
+  EXPECT_EQ(engine.PublishedLibrary()->library.size(), 2u);
   EXPECT_EQ(Read(data_ / "LIBRARY.kavra").find("Film.mp4"), std::string::npos);
   EXPECT_EQ(engine.PlaylistListing("Playlist 1").items, (std::vector<std::string>{"Clip.m4v"}));
 
@@ -171,23 +171,24 @@ TEST_F(EngineOperationsTest, TableChangesReachTheSnapshotPagesAndStoredFiles) {
   EXPECT_NE(engine.Pages().Get(page::kPlaylists)->find("Trip"), std::string::npos);
   EXPECT_EQ(engine.PublishedLibrary()->playlists[1].name, "Trip");
   EXPECT_TRUE(engine.DeletePlaylist("Trip"));
-  EXPECT_EQ(engine.PublishedLibrary()->playlists.Count(), 1);
+  EXPECT_EQ(engine.PublishedLibrary()->playlists.Count(), 1u);
 }
 
 // A window runs its own Start action for the "Start server when program starts" switch, so its
-// controls follow; the engine then starts nothing by itself.
-TEST_F(EngineOperationsTest, AutorunRunsTheWindowsStartActionInsteadOfStarting) {
+// controls follow: the engine asks for it once and then starts nothing by itself.
+TEST_F(EngineOperationsTest, AutorunAsksAWindowToStartInsteadOfStarting) {
   Write(data_ / "settings.kavra", SettingsText(FreePort(), "Autorun ON"));
-  int startActions = 0;
   EngineOptions options = Options();
-  options.startAction = [&] { ++startActions; };
+  options.ownerStartsServer = true;
   Engine engine(std::move(options));
   ASSERT_TRUE(engine.Create());
-  EXPECT_EQ(startActions, 1);
+  EXPECT_TRUE(engine.TakeStartRequest());
+  EXPECT_FALSE(engine.TakeStartRequest());
   EXPECT_FALSE(engine.Listening());
   engine.SetAutorun(false);
+  EXPECT_FALSE(engine.TakeStartRequest());
   engine.SetAutorun(true);
-  EXPECT_EQ(startActions, 2);
+  EXPECT_TRUE(engine.TakeStartRequest());
   EXPECT_FALSE(engine.Listening());
 }
 

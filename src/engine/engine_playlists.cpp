@@ -13,32 +13,36 @@
 
 namespace vidoria {
 
-PlaylistRegeneration Engine::Regeneration() {
-  return {
-      .playlist =
-          [this](int row) {
-            const Playlists& playlists = catalog_.playlists;
-            const auto at = static_cast<size_t>(row);
-            status_.Show("Generating " + (at < playlists.Count() ? playlists[at].name : ""));
-            GeneratePlayList(at, playlists, playlistTexts_, catalog_.library, ExistingFile, pages_);
-            status_.Clear();
-          },
-      .playlistsPage =
-          [this] {
-            status_.Show("Generating Playlists");
-            GeneratePlayLists(catalog_.playlists, pages_);
-            status_.Clear();
-          },
-      .currentView =
-          [this] {
-            if (options_.refreshView) options_.refreshView();
-          },
-      .libraryList =
-          [this] {
-            StoreLibrary();
-            if (options_.rebuildLibraryList) options_.rebuildLibraryList();
-          },
-  };
+void Engine::Regenerate(const Regeneration& due) {
+  for (const Regeneration::Step& step : due.Steps()) {
+    switch (step.kind) {
+      case Regeneration::Kind::kPlaylist: {
+        const Playlists& playlists = catalog_.playlists;
+        status_.Show("Generating " +
+                     (step.row < playlists.Count() ? playlists[step.row].name : std::string()));
+        GeneratePlayList(step.row, playlists, playlistTexts_, catalog_.library, ExistingFile,
+                         pages_);
+        status_.Clear();
+        break;
+      }
+      case Regeneration::Kind::kPlaylistsPage:
+        GeneratePlaylistsPage();
+        break;
+      case Regeneration::Kind::kView:
+        windowUpdate_.view = true;
+        break;
+      case Regeneration::Kind::kLibraryList:
+        StoreLibrary();
+        windowUpdate_.libraryList = true;
+        break;
+    }
+  }
+}
+
+void Engine::GeneratePlaylistsPage() {
+  status_.Show("Generating Playlists");
+  GeneratePlayLists(catalog_.playlists, pages_);
+  status_.Clear();
 }
 
 std::vector<std::string> Engine::PlaylistNames() const {
@@ -59,36 +63,44 @@ ListResult Engine::PlaylistListing(std::string_view name) const {
 }
 
 std::string Engine::CreatePlaylist(const std::vector<std::string>& selected) {
-  std::string name = vidoria::CreatePlaylist(catalog_.playlists, selected, Regeneration());
+  Regeneration due;
+  std::string name = vidoria::CreatePlaylist(catalog_.playlists, selected, due);
+  Regenerate(due);
   PublishLibrary();
   return name;
 }
 
 void Engine::AddToPlaylist(std::string_view name, const std::vector<std::string>& selected) {
-  UpdatePlaylist(catalog_.playlists, name, selected, Regeneration());
+  Regeneration due;
+  UpdatePlaylist(catalog_.playlists, name, selected, due);
+  Regenerate(due);
   PublishLibrary();
 }
 
 void Engine::RemoveFromPlaylist(std::string_view name, const std::vector<std::string>& items) {
+  Regeneration due;
   if (name.empty()) {
-    RemoveFromEveryPlaylist(catalog_.playlists, items, Regeneration());
+    RemoveFromEveryPlaylist(catalog_.playlists, items, due);
   } else {
-    vidoria::RemoveFromPlaylist(catalog_.playlists, name, items, Regeneration());
+    vidoria::RemoveFromPlaylist(catalog_.playlists, name, items, due);
   }
+  Regenerate(due);
   PublishLibrary();
 }
 
 bool Engine::DeletePlaylist(std::string_view name) {
-  const std::vector<size_t> deleted =
-      vidoria::DeletePlaylist(catalog_.playlists, name, Regeneration());
+  Regeneration due;
+  const std::vector<size_t> deleted = vidoria::DeletePlaylist(catalog_.playlists, name, due);
   DeletePlaylistTexts(playlistTexts_, deleted);
+  Regenerate(due);
   PublishLibrary();
   return !deleted.empty();
 }
 
 RenameOutcome Engine::RenamePlaylist(std::string_view oldName, std::string_view newName) {
-  const RenameOutcome outcome =
-      vidoria::RenamePlaylist(catalog_.playlists, oldName, newName, Regeneration());
+  Regeneration due;
+  const RenameOutcome outcome = vidoria::RenamePlaylist(catalog_.playlists, oldName, newName, due);
+  Regenerate(due);
   if (outcome == RenameOutcome::kLineBreak) {
     activity_.Add("Not renamed: " + Printable(oldName) + " keeps its name; " + Printable(newName) +
                   " has a line break, which the playlist file cannot store.");
@@ -99,8 +111,10 @@ RenameOutcome Engine::RenamePlaylist(std::string_view oldName, std::string_view 
 
 std::optional<std::string> Engine::DropOnTree(DropNode node, std::string_view nodeText,
                                               const std::vector<std::string>& selected) {
-  auto created = vidoria::DropOnTree(node, nodeText, catalog_.playlists, catalog_.library, selected,
-                                     Regeneration());
+  Regeneration due;
+  auto created =
+      vidoria::DropOnTree(node, nodeText, catalog_.playlists, catalog_.library, selected, due);
+  Regenerate(due);
   PublishLibrary();
   return created;
 }

@@ -211,7 +211,8 @@ TEST_F(MixedLoadTest, EveryAnswerIsRightWhilePagesAreRegeneratedAndAFolderScanne
 
   EXPECT_EQ(problems_.All(), std::vector<std::string>{});
   EXPECT_GE(guesses, LoginLockout::kFailuresToLock);
-  EXPECT_NE(engine.CurrentCatalog().library[1].name, "") << "the scans added files";
+  const LibraryEntries& library = engine.CurrentCatalog().library;
+  EXPECT_TRUE(library.size() > 1 && !library[1].name.empty()) << "the scans added files";
   engine.Close();
   engine.Destroy();
   EXPECT_EQ(errors_, std::vector<std::string>{});

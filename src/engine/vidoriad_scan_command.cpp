@@ -118,7 +118,7 @@ int ScanWithEngine(const CommandContext& context, const std::string& dataFolder)
   // server starts, and with no home the autostart switch finds no shortcut to rewrite (it names
   // the program that wrote it, maybe the window).
   options.env = [](const char*) { return std::string(); };
-  options.startAction = [] {};
+  options.ownerStartsServer = true;  // and never asks for the start
   options.reportError = [&context](const std::string& message) {
     *context.err << "vidoriad: " << message << std::endl;
   };

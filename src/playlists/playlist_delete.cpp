@@ -4,8 +4,7 @@
 
 namespace vidoria {
 
-std::vector<size_t> DeletePlaylist(Playlists& playlists, std::string_view name,
-                                   const PlaylistRegeneration& regen) {
+std::vector<size_t> DeletePlaylist(Playlists& playlists, std::string_view name, Regeneration& due) {
   std::vector<size_t> deleted;
   // Bottom up, so that removing a row never moves an unvisited one into the visited part.
   for (size_t row = playlists.Count(); row-- > 0;) {
@@ -17,7 +16,7 @@ std::vector<size_t> DeletePlaylist(Playlists& playlists, std::string_view name,
       playlists.Delete(row);
     }
   }
-  if (!deleted.empty()) regen.GeneratePlayLists();
+  if (!deleted.empty()) due.GeneratePlayLists();
   return deleted;
 }
 

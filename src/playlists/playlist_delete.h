@@ -14,9 +14,8 @@ namespace vidoria {
 // up; row 0 ("Favorites" on a fresh installation) stays, with its name and slots emptied. Returns
 // the rows deleted, bottom up, so that the caller deletes the generated texts of the same rows
 // (every remaining playlist keeps its own list file; an emptied row 0 must not serve the deleted
-// playlist's). When a row matched, the playlists page is generated and the window removes the
+// playlist's). When a row matched, the playlists page is left due and the window removes the
 // node (once). Either way the window then selects "PLAYLISTS" and runs its click action.
-std::vector<size_t> DeletePlaylist(Playlists& playlists, std::string_view name,
-                                   const PlaylistRegeneration& regen);
+std::vector<size_t> DeletePlaylist(Playlists& playlists, std::string_view name, Regeneration& due);
 
 }  // namespace vidoria

@@ -22,7 +22,7 @@ TEST_F(DeletePlaylistTest, TheRowGoesAndTheRowsBelowMoveUp) {
   EXPECT_EQ(DeletePlaylist(playlists_, "Mine", recorder_.Hooks()), Rows{1});
   EXPECT_EQ(CellsOf(playlists_),
             (Cells{{"Favorites", "", "a.mp4", ""}, {"Yours", "", "c.mp4", ""}}));
-  EXPECT_EQ(recorder_.calls, (Calls{"playlists"}));
+  EXPECT_EQ(recorder_.Calls(), (Calls{"playlists"}));
 }
 
 TEST_F(DeletePlaylistTest, RowZeroIsEmptiedNotRemoved) {
@@ -41,7 +41,7 @@ TEST_F(DeletePlaylistTest, UnknownNameChangesAndGeneratesNothing) {
   const Playlists before = playlists_;
   EXPECT_TRUE(DeletePlaylist(playlists_, "mine", recorder_.Hooks()).empty());
   EXPECT_EQ(playlists_, before);
-  EXPECT_TRUE(recorder_.calls.empty());
+  EXPECT_TRUE(recorder_.Calls().empty());
 }
 
 }  // namespace

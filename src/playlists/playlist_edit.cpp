@@ -23,30 +23,29 @@ void EmptySlots(Playlist& playlist, const std::set<std::string>& items) {
   }
 }
 
-void RegenerateAfterRemoval(const Playlists& playlists, const PlaylistRegeneration& regen) {
-  regen.GeneratePlayLists();
-  for (size_t row = 0; row < playlists.Count(); ++row)
-    regen.GeneratePlayList(static_cast<int>(row));
-  regen.RebuildLibraryList();
+void RegenerateAfterRemoval(const Playlists& playlists, Regeneration& due) {
+  due.GeneratePlayLists();
+  for (size_t row = 0; row < playlists.Count(); ++row) due.GeneratePlayList(row);
+  due.RebuildLibraryList();
 }
 
 }  // namespace
 
 std::string CreatePlaylist(Playlists& playlists, const std::vector<std::string>& selected,
-                           const PlaylistRegeneration& regen) {
+                           Regeneration& due) {
   std::string name = UniquePlaylistName(playlists);
   // Only a row without name and items is free: a row someone renamed to nothing may still hold a
   // playlist, and the new one must not take over its entries.
   if (!playlists[playlists.Count() - 1].Blank()) playlists.AddRow();
   const size_t row = playlists.Count() - 1;
   playlists.Row(row).name = name;
-  UpdatePlaylist(playlists, name, selected, regen);
-  regen.GeneratePlayList(static_cast<int>(row));
+  UpdatePlaylist(playlists, name, selected, due);
+  due.GeneratePlayList(row);
   return name;
 }
 
 void UpdatePlaylist(Playlists& playlists, std::string_view name,
-                    const std::vector<std::string>& selected, const PlaylistRegeneration& regen) {
+                    const std::vector<std::string>& selected, Regeneration& due) {
   const size_t row = PlaylistRow(playlists, name);
   for (const std::string& item : selected) {
     // An empty text names no file; storing it would only add slots. A text with a line
@@ -56,24 +55,24 @@ void UpdatePlaylist(Playlists& playlists, std::string_view name,
     if (playlists[row].Find(item) < playlists.SlotCount()) continue;
     const size_t slot = FreeSlot(playlists, row);
     playlists.Row(row).items[slot] = item;
-    regen.GeneratePlayList(static_cast<int>(row));
+    due.GeneratePlayList(row);
   }
 }
 
 void RemoveFromPlaylist(Playlists& playlists, std::string_view name,
-                        const std::vector<std::string>& items, const PlaylistRegeneration& regen) {
+                        const std::vector<std::string>& items, Regeneration& due) {
   const std::set<std::string> gone(items.begin(), items.end());
   for (size_t row = 0; row < playlists.Count(); ++row) {
     if (playlists[row].name == name) EmptySlots(playlists.Row(row), gone);
   }
-  RegenerateAfterRemoval(playlists, regen);
+  RegenerateAfterRemoval(playlists, due);
 }
 
 void RemoveFromEveryPlaylist(Playlists& playlists, const std::vector<std::string>& items,
-                             const PlaylistRegeneration& regen) {
+                             Regeneration& due) {
   const std::set<std::string> gone(items.begin(), items.end());
   for (size_t row = 0; row < playlists.Count(); ++row) EmptySlots(playlists.Row(row), gone);
-  RegenerateAfterRemoval(playlists, regen);
+  RegenerateAfterRemoval(playlists, due);
 }
 
 }  // namespace vidoria

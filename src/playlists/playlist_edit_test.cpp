@@ -13,7 +13,7 @@ using Calls = std::vector<std::string>;
 class PlaylistEditTest : public ::testing::Test {
  protected:
   RegenerationRecorder recorder_;
-  PlaylistRegeneration regen_ = recorder_.Hooks();
+  Regeneration& regen_ = recorder_.Hooks();
 };
 
 TEST_F(PlaylistEditTest, NewPlaylistTakesTheNextNameAndTheSelectedEntries) {
@@ -22,8 +22,8 @@ TEST_F(PlaylistEditTest, NewPlaylistTakesTheNextNameAndTheSelectedEntries) {
   EXPECT_EQ(CellsOf(playlists), (Cells{{"Favorites", "", "a.mp4", ""},
                                        {"Playlist 1", "", "", ""},
                                        {"Playlist 2", "", "x.mp4", "y.mp4"}}));
-  // Once per entry added, then once for the new playlist.
-  EXPECT_EQ(recorder_.calls, (Calls{"page 2", "page 2", "page 2"}));
+  // Once, however many entries went in: only its final state is ever published.
+  EXPECT_EQ(recorder_.Calls(), (Calls{"page 2"}));
 }
 
 TEST_F(PlaylistEditTest, NewPlaylistReusesOnlyABlankLastRow) {
@@ -51,7 +51,7 @@ TEST_F(PlaylistEditTest, EntriesBeyondTheFreeSlotsWidenEveryRow) {
   EXPECT_EQ(CellsOf(playlists),
             (Cells{{"Favorites", "", "x.mp4", "y.mp4", "a.mp4", "b.mp4", "c.mp4"},
                    {"Playlist 1", "", "", "", "", "", ""}}));
-  EXPECT_EQ(recorder_.calls, (Calls{"page 0", "page 0", "page 0"}));
+  EXPECT_EQ(recorder_.Calls(), (Calls{"page 0"}));
 }
 
 // A text with a line break names no library file, and stored in a slot it would leave the whole
@@ -61,12 +61,12 @@ TEST_F(PlaylistEditTest, HeldEntriesEmptyTextsAndLineBreaksAreSkipped) {
   UpdatePlaylist(playlists, "Favorites", {"a.mp4", "", "x\ny.mp4", "b.mp4", "b.mp4", "z\r"},
                  regen_);
   EXPECT_EQ(CellsOf(playlists), (Cells{{"Favorites", "", "a.mp4", "b.mp4"}}));
-  EXPECT_EQ(recorder_.calls, (Calls{"page 0"}));
+  EXPECT_EQ(recorder_.Calls(), (Calls{"page 0"}));
 
   // Nothing new: the playlists neither change nor grow, and nothing is generated.
   UpdatePlaylist(playlists, "Favorites", {"b.mp4", "", "a.mp4"}, regen_);
   EXPECT_EQ(CellsOf(playlists), (Cells{{"Favorites", "", "a.mp4", "b.mp4"}}));
-  EXPECT_EQ(recorder_.calls, (Calls{"page 0"}));
+  EXPECT_EQ(recorder_.Calls(), (Calls{"page 0"}));
 }
 
 TEST_F(PlaylistEditTest, APlaylistFileWithoutSlotsGetsOneWhenNeeded) {
@@ -79,7 +79,7 @@ TEST_F(PlaylistEditTest, RemovedEntryLeavesAGapThatTheNextAdditionFills) {
   Playlists playlists = MakePlaylists({{"Favorites"}, {"Mine", "", "a.mp4", "b.mp4", "c.mp4"}});
   RemoveFromPlaylist(playlists, "Mine", {"b.mp4"}, regen_);
   EXPECT_EQ(CellsOf(playlists)[1], (std::vector<std::string>{"Mine", "", "a.mp4", "", "c.mp4"}));
-  EXPECT_EQ(recorder_.calls, (Calls{"playlists", "page 0", "page 1", "library"}));
+  EXPECT_EQ(recorder_.Calls(), (Calls{"playlists", "page 0", "page 1", "library"}));
 
   UpdatePlaylist(playlists, "Mine", {"d.mp4"}, regen_);
   EXPECT_EQ(CellsOf(playlists)[1],

@@ -22,7 +22,7 @@ bool ReservedPlaylistName(std::string_view name) {
 }
 
 RenameOutcome RenamePlaylist(Playlists& playlists, std::string_view oldName,
-                             std::string_view newName, const PlaylistRegeneration& regen) {
+                             std::string_view newName, Regeneration& due) {
   if (!RenamablePlaylist(oldName)) return RenameOutcome::kNotRenamable;
   if (ReservedPlaylistName(newName)) return RenameOutcome::kReserved;
   if (newName.empty()) return RenameOutcome::kEmpty;
@@ -34,7 +34,7 @@ RenameOutcome RenamePlaylist(Playlists& playlists, std::string_view oldName,
   for (size_t row = 0; row < playlists.Count(); ++row) {
     if (playlists[row].name == oldName) playlists.Row(row).name = newName;
   }
-  regen.GeneratePlayLists();
+  due.GeneratePlayLists();
   return RenameOutcome::kRenamed;
 }
 

@@ -29,10 +29,10 @@ enum class RenameOutcome {
 };
 
 // Gives every row named exactly `oldName` the name `newName` (the box's text; cancelling gives the
-// old name back, which renames nothing but still regenerates) and generates the playlists page.
+// old name back, which renames nothing but still regenerates) and leaves the playlists page due.
 // The playlist's own page and list file keep the old name until that playlist is generated again.
 // Only the Renamed outcome changes anything.
 RenameOutcome RenamePlaylist(Playlists& playlists, std::string_view oldName,
-                             std::string_view newName, const PlaylistRegeneration& regen);
+                             std::string_view newName, Regeneration& due);
 
 }  // namespace vidoria

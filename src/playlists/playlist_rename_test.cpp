@@ -45,16 +45,17 @@ TEST(RenamePlaylistTest, OutcomesAndTheNamesAfterwards) {
     EXPECT_EQ(playlists[1].items[0], "a.mp4") << c.to;
     const auto expectedCalls =
         c.outcome == kRenamed ? std::vector<std::string>{"playlists"} : std::vector<std::string>{};
-    EXPECT_EQ(recorder.calls, expectedCalls) << c.to;
+    EXPECT_EQ(recorder.Calls(), expectedCalls) << c.to;
   }
 }
 
 TEST(RenamePlaylistTest, APlaylistGivenASectionTitleCanBeRenamedBack) {
   Playlists playlists = MakePlaylists({{"Favorites"}});
+  Regeneration due;
   for (const char* section : {"Users", "Log", "Folder scan", "ADVANCED", "Streaming"}) {
-    ASSERT_EQ(RenamePlaylist(playlists, "Favorites", section, {}), RenameOutcome::kRenamed);
+    ASSERT_EQ(RenamePlaylist(playlists, "Favorites", section, due), RenameOutcome::kRenamed);
     EXPECT_TRUE(RenamablePlaylist(section));
-    EXPECT_EQ(RenamePlaylist(playlists, section, "Favorites", {}), RenameOutcome::kRenamed);
+    EXPECT_EQ(RenamePlaylist(playlists, section, "Favorites", due), RenameOutcome::kRenamed);
   }
 }
 

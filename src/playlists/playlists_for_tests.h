@@ -1,4 +1,4 @@
-// Test helpers: hooks that record what they were asked to generate (and the catalog helpers).
+// Test helpers: what operations left due, as text (and the catalog helpers).
 #pragma once
 
 #include <algorithm>
@@ -10,18 +10,34 @@
 
 namespace vidoria {
 
-// Records the calls as "page <row>", "playlists", "view" and "library".
+// What operations left due, read back as "page <row>", "playlists", "view" and "library".
 class RegenerationRecorder {
  public:
-  PlaylistRegeneration Hooks() {
-    return {
-        .playlist = [this](int row) { calls.push_back("page " + std::to_string(row)); },
-        .playlistsPage = [this] { calls.push_back("playlists"); },
-        .currentView = [this] { calls.push_back("view"); },
-        .libraryList = [this] { calls.push_back("library"); },
-    };
+  Regeneration& Hooks() { return due_; }
+  std::vector<std::string> Calls() const {
+    std::vector<std::string> calls;
+    for (const Regeneration::Step& step : due_.Steps()) {
+      switch (step.kind) {
+        case Regeneration::Kind::kPlaylist:
+          calls.push_back("page " + std::to_string(step.row));
+          break;
+        case Regeneration::Kind::kPlaylistsPage:
+          calls.push_back("playlists");
+          break;
+        case Regeneration::Kind::kView:
+          calls.push_back("view");
+          break;
+        case Regeneration::Kind::kLibraryList:
+          calls.push_back("library");
+          break;
+      }
+    }
+    return calls;
   }
-  std::vector<std::string> calls;
+  void Clear() { due_ = {}; }
+
+ private:
+  Regeneration due_;
 };
 
 }  // namespace vidoria

@@ -17,26 +17,25 @@ void Reclassify(LibraryEntries& library, const std::vector<std::string>& items,
 
 std::optional<std::string> DropOnTree(DropNode node, std::string_view nodeText,
                                       Playlists& playlists, LibraryEntries& library,
-                                      const std::vector<std::string>& selected,
-                                      const PlaylistRegeneration& regen) {
+                                      const std::vector<std::string>& selected, Regeneration& due) {
   std::optional<std::string> created;
   switch (node) {
     case DropNode::kNone:
     case DropNode::kPlaylists:
-      created = CreatePlaylist(playlists, selected, regen);
+      created = CreatePlaylist(playlists, selected, due);
       break;
     case DropNode::kPlaylist:
-      UpdatePlaylist(playlists, nodeText, selected, regen);
+      UpdatePlaylist(playlists, nodeText, selected, due);
       break;
     case DropNode::kMovies:
     case DropNode::kTvShows:
       Reclassify(library, selected, node == DropNode::kMovies ? "MOVIE" : "TV");
-      regen.RefreshView();
+      due.RefreshView();
       break;
     case DropNode::kOther:
       break;
   }
-  regen.GeneratePlayLists();
+  due.GeneratePlayLists();
   return created;
 }
 

@@ -30,13 +30,12 @@ void Reclassify(LibraryEntries& library, const std::vector<std::string>& items,
 // What a drop does, `selected` as in playlist_edit.h:
 // - None, Playlists: CreatePlaylist; its name is returned for the window's new node;
 // - Playlist: UpdatePlaylist(nodeText);
-// - Movies / TvShows: Reclassify to "MOVIE" / "TV", then the current view is refreshed;
+// - Movies / TvShows: Reclassify to "MOVIE" / "TV", then the current view is left due;
 // - Other: nothing changes.
-// In every case the playlists page is generated at the end. A drop with nothing selected creates
+// In every case the playlists page is left due at the end. A drop with nothing selected creates
 // an empty playlist or changes nothing.
 std::optional<std::string> DropOnTree(DropNode node, std::string_view nodeText,
                                       Playlists& playlists, LibraryEntries& library,
-                                      const std::vector<std::string>& selected,
-                                      const PlaylistRegeneration& regen);
+                                      const std::vector<std::string>& selected, Regeneration& due);
 
 }  // namespace vidoria

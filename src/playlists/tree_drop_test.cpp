@@ -29,11 +29,12 @@ class TreeDropTest : public ::testing::Test {
 TEST_F(TreeDropTest, OnNoNodeOrOnPlaylistsCreatesAPlaylistOfTheSelection) {
   for (DropNode node : {DropNode::kNone, DropNode::kPlaylists}) {
     playlists_ = MakePlaylists({{"Favorites"}});
-    recorder_.calls.clear();
+    recorder_.Clear();
     EXPECT_EQ(Drop(node, "PLAYLISTS", {"b.mp4", "c.mp4"}), "Playlist 1");
     EXPECT_EQ(CellsOf(playlists_),
               (Cells{{"Favorites", "", "", ""}, {"Playlist 1", "", "b.mp4", "c.mp4"}}));
-    EXPECT_EQ(recorder_.calls, (Names{"page 1", "page 1", "page 1", "playlists"}));
+    // The new playlist's page once, however many entries it took.
+    EXPECT_EQ(recorder_.Calls(), (Names{"page 1", "playlists"}));
   }
 }
 
@@ -41,7 +42,7 @@ TEST_F(TreeDropTest, OnAPlaylistAddsTheEntriesItDoesNotHold) {
   EXPECT_EQ(Drop(DropNode::kPlaylist, "Favorites", {"a.mp4", "b.mp4"}), std::nullopt);
   EXPECT_EQ(CellsOf(playlists_),
             (Cells{{"Favorites", "", "a.mp4", "b.mp4"}, {"Mine", "", "", ""}}));
-  EXPECT_EQ(recorder_.calls, (Names{"page 0", "playlists"}));
+  EXPECT_EQ(recorder_.Calls(), (Names{"page 0", "playlists"}));
 }
 
 TEST_F(TreeDropTest, OnTvShowsReclassifiesEveryEntryOfEachNameButNoUnusedOne) {
@@ -49,7 +50,7 @@ TEST_F(TreeDropTest, OnTvShowsReclassifiesEveryEntryOfEachNameButNoUnusedOne) {
   EXPECT_EQ(LibraryList(library_, "TV").items, (Names{"Holiday.mp4", "Holiday.mp4"}));
   EXPECT_EQ(LibraryList(library_, "MOVIE").items, (Names{"Other.mp4"}));
   EXPECT_EQ(LibraryList(library_, "").items, (Names{""}));
-  EXPECT_EQ(recorder_.calls, (Names{"view", "playlists"}));
+  EXPECT_EQ(recorder_.Calls(), (Names{"view", "playlists"}));
 
   Drop(DropNode::kMovies, "Movies", {"Holiday.mp4"});
   EXPECT_EQ(LibraryList(library_, "TV").items, (Names{}));
@@ -58,12 +59,23 @@ TEST_F(TreeDropTest, OnTvShowsReclassifiesEveryEntryOfEachNameButNoUnusedOne) {
 TEST_F(TreeDropTest, OnAnyOtherNodeOrWithNothingSelectedChangesNothing) {
   const Playlists playlists = playlists_;
   const LibraryEntries library = library_;
-  Drop(DropNode::kOther, "Streaming", {"Holiday.mp4"});
-  Drop(DropNode::kPlaylist, "Mine", {});
-  Drop(DropNode::kMovies, "Movies", {});
+  struct Case {
+    DropNode node;
+    const char* text;
+    Names selected;
+    Names due;
+  };
+  for (const Case& c : {
+           Case{DropNode::kOther, "Streaming", {"Holiday.mp4"}, {"playlists"}},
+           Case{DropNode::kPlaylist, "Mine", {}, {"playlists"}},
+           Case{DropNode::kMovies, "Movies", {}, {"view", "playlists"}},
+       }) {
+    recorder_.Clear();
+    Drop(c.node, c.text, c.selected);
+    EXPECT_EQ(recorder_.Calls(), c.due) << c.text;
+  }
   EXPECT_EQ(playlists_, playlists);
   EXPECT_EQ(library_, library);
-  EXPECT_EQ(recorder_.calls, (Names{"playlists", "playlists", "view", "playlists"}));
 }
 
 }  // namespace
