@@ -5,20 +5,15 @@
 #include <thread>
 
 #include "engine/scan_input.h"
-#include "library/catalog_files.h"
 #include "library/stored_files.h"
 #include "platform/atomic_write.h"
 #include "platform/autostart.h"
 #include "platform/fs.h"
 #include "playlists/playlist_names.h"
-#include "playlists/playlist_prune.h"
 #include "server/exceptions.h"
 #include "server/log.h"
-#include "site/file_exists.h"
 #include "site/fixed_pages.h"
 #include "site/login_page.h"
-#include "site/playlist_pages.h"
-#include "site/playlists_page.h"
 #include "upnp/device_files.h"
 #include "web/content_types.h"
 
@@ -36,7 +31,7 @@ std::string RunningProgram() {
 
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
-      scanner_(catalog_.library, status_,
+      scanner_(catalog_.Library(), status_,
                Scanner::Hooks{.helperBusy = [this] { return helper_.Busy() || StreamingRunning(); },
                               .afterPass = [this] { GenerateLibrary(); },
                               .listFiles =
@@ -130,8 +125,6 @@ bool Engine::Create() {
   dataFolderOk_ = false;
   access_.loginRequired = false;
   access_.loggedIn = false;
-  libraryFilter_ = "_";
-  catalog_.playlists.Row(0).name = kFavorites;
 
   DataFolders folders;
   if (options_.dataFolder.empty()) {
@@ -178,11 +171,7 @@ void Engine::LoadStoredFiles() {
   std::vector<std::string> folders;
   if (auto problem = ReadLineFileOrSetAside(folders, Stored(kFoldersFileName))) Report(*problem);
   scanner_.SetFolders(std::move(folders));
-  if (auto problem = LoadOrSetAside(catalog_.accounts, Stored(kUsersFileName))) Report(*problem);
-  if (auto problem = LoadOrSetAside(catalog_.playlists, Stored(kPlaylistsFileName))) {
-    Report(*problem);
-  }
-  if (auto problem = LoadOrSetAside(catalog_.library, Stored(kLibraryFileName))) Report(*problem);
+  catalog_.Load(dataFolder_);
 }
 
 void Engine::LoadStoredSettings() {
@@ -269,23 +258,12 @@ void Engine::ContinueScanPass() {
 }
 
 void Engine::FirstGeneration() {
-  // The playlists page comes before the pruning: a playlist whose items all go stays listed on it
-  // until that page is generated again.
-  GeneratePlaylistsPage();
-  GenerateLibrary();
-  PrunePlaylists(catalog_.playlists, catalog_.library);
-  const LibraryByName byName(catalog_.library);
-  ExistingFiles existing;
-  for (size_t row = 0; row < catalog_.playlists.Count(); ++row) {
-    status_.Show("Generating " + catalog_.playlists[row].name);
-    GeneratePlayList(row, catalog_.playlists, playlistTexts_, byName, std::ref(existing), pages_);
-    status_.Clear();
-  }
+  catalog_.FirstGeneration();
   PublishLibrary();
 }
 
 void Engine::PublishLibrary() {
-  library_.Publish(LibraryView{catalog_.library, catalog_.playlists, playlistTexts_});
+  library_.Publish(catalog_.Snapshot());
   // After the publication: the media server reads the count first, then the catalog.
   ++siteGeneration_;
   if (mediaServer_) mediaServer_->SiteChanged();
@@ -335,17 +313,11 @@ void Engine::SaveSettings() {
 }
 
 void Engine::SaveStored(const std::function<std::vector<std::string>()>& write) {
-  try {
-    for (const std::string& leftOut : write()) Report(leftOut);
-  } catch (const StoreError& e) {
-    Report(e.what());
-  }
+  SaveReported(write, [this](const std::string& message) { Report(message); });
 }
 
 void Engine::SaveTables(bool withUsers) {
-  SaveStored([&] { return Save(catalog_.playlists, Stored(kPlaylistsFileName)); });
-  SaveStored([&] { return Save(catalog_.library, Stored(kLibraryFileName)); });
-  if (withUsers) SaveStored([&] { return Save(catalog_.accounts, Stored(kUsersFileName)); });
+  catalog_.Store(withUsers);
   // In the order the window lists them.
   SaveStored([&] { return WriteLineFile(Stored(kFoldersFileName), scanner_.SortedFolders()); });
 }

@@ -21,10 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/catalog_service.h"
 #include "engine/process_setup.h"
 #include "library/activity_log.h"
-#include "library/catalog.h"
-#include "library/library_entries.h"
 #include "library/scanner.h"
 #include "library/settings.h"
 #include "library/streaming.h"
@@ -32,11 +31,9 @@
 #include "platform/process_memory.h"
 #include "platform/process_runner_tool.h"
 #include "playlists/playlist_rename.h"
-#include "playlists/regeneration.h"
 #include "playlists/tree_drop.h"
 #include "server/core_runtime.h"
 #include "site/page_buffers.h"
-#include "site/playlist_pages.h"
 #include "upnp/media_server.h"
 #include "web/access.h"
 #include "web/data_server.h"
@@ -69,13 +66,6 @@ struct EngineOptions {
   // Create() and SetAutorun(), so that the window prepares its controls and skips the start while
   // its Start button is disabled. False: the engine calls StartServer() unless already listening.
   bool ownerStartsServer = false;
-};
-
-// What the window shows again because the catalog changed. Operations and ticks never call into
-// the window: they leave this for it to take once they have returned (TakeWindowUpdate).
-struct WindowUpdate {
-  bool view = false;         // run the click action of the tree's selected node
-  bool libraryList = false;  // rebuild the list on screen (the library's or the playlist's)
 };
 
 // The server's notifications, handed to the main thread by Tick(). Each may be empty.
@@ -111,7 +101,8 @@ class Engine {
   // the periodic rescan. The owner calls it often (every 100 ms or when woken).
   void Tick(Clock::time_point now);
   // What the last operations and ticks left for the window to show again, taken once.
-  WindowUpdate TakeWindowUpdate() { return std::exchange(windowUpdate_, {}); }
+  // Operations and ticks never call into the window for this: it takes it after the call.
+  WindowUpdate TakeWindowUpdate() { return catalog_.TakeWindowUpdate(); }
   // Whether the "Start server when program starts" switch asked the owner to start the server
   // since the last call (EngineOptions::ownerStartsServer), taken once.
   bool TakeStartRequest() { return std::exchange(startRequested_, false); }
@@ -164,12 +155,12 @@ class Engine {
 
   // ---- The catalog as the main thread holds it now (for the headless commands and tests; request
   // threads read PublishedLibrary()).
-  const Catalog& CurrentCatalog() const { return catalog_; }
+  const Catalog& CurrentCatalog() const { return catalog_.Data(); }
 
   // ---- The library.
   // "_" every classified row, "MOVIE", "TV", or "" (the unused rows); set by the tree's click.
-  const std::string& LibraryFilter() const { return libraryFilter_; }
-  void SetLibraryFilter(std::string filter) { libraryFilter_ = std::move(filter); }
+  const std::string& LibraryFilter() const { return catalog_.LibraryFilter(); }
+  void SetLibraryFilter(std::string filter) { catalog_.SetLibraryFilter(std::move(filter)); }
   // The library list for the filter, and storing the library file as its rebuild does.
   ListResult LibraryListing() const;
   void StoreLibrary();
@@ -260,9 +251,6 @@ class Engine {
   void StartNextStreaming();
   void FinishStreamingRun();
   void EndStreamingRun();
-  // Generates what a playlist operation left due, in its order, and notes the window's part.
-  void Regenerate(const Regeneration& due);
-  void GeneratePlaylistsPage();
   std::string Stored(std::string_view name) const { return dataFolder_ + std::string(name); }
 
   EngineOptions options_;
@@ -273,13 +261,12 @@ class Engine {
 
   ActivityLog activity_;
   StatusBoard status_{activity_};
-  Catalog catalog_;
-  PlaylistPages playlistTexts_;  // the playlists' generated pages and list files, row for row
+  PageBuffers pages_;
+  // Main thread. The scanner below refers to its library.
+  CatalogService catalog_{activity_, status_, pages_, [this](const std::string& m) { Report(m); }};
   Settings settings_;
   SettingsHooks hooks_;
   std::vector<std::string> contentTypes_;  // the content-type field's lines
-  std::string libraryFilter_ = "_";
-  PageBuffers pages_;
   AccessState access_;
   LibraryViewHolder library_;
   // Filled by the media server's thread, read by request threads; outlives both servers.
@@ -302,7 +289,6 @@ class Engine {
   QuietMemoryRelease quietRelease_{&ReleaseFreeMemory};
 
   ServerNotifications notifications_;  // main thread
-  WindowUpdate windowUpdate_;          // main thread
   bool startRequested_ = false;        // main thread
   // Counted by the server's thread at each start and stop of listening.
   std::atomic<uint32_t> listenStarts_{0}, listenStops_{0};

@@ -1,12 +1,10 @@
-// The engine's library: the desktop lists, removing, scanning, fast start and generation.
+// The engine's library: the desktop lists and removing (the catalog service), scanning and fast
+// start.
 #include "engine/engine.h"
 #include "engine/scan_input.h"
-#include "library/catalog_files.h"
 #include "library/stored_files.h"
 #include "library/streaming.h"
 #include "platform/file_names.h"
-#include "site/file_exists.h"
-#include "site/library_pages.h"
 
 #include <chrono>
 #include <functional>
@@ -14,41 +12,29 @@
 namespace vidoria {
 
 ListResult Engine::LibraryListing() const {
-  return LibraryList(catalog_.library, libraryFilter_);
+  return catalog_.LibraryListing();
 }
 
 void Engine::StoreLibrary() {
-  if (!dataFolderOk_) return;
-  SaveStored([&] { return Save(catalog_.library, Stored(kLibraryFileName)); });
+  catalog_.StoreLibrary();
 }
 
 ListResult Engine::SearchLibrary(std::string_view text) const {
-  return vidoria::SearchLibrary(catalog_.library, text);
+  return catalog_.SearchLibrary(text);
 }
 
 void Engine::RemoveFromLibrary(const std::vector<std::string>& names) {
-  vidoria::RemoveFromLibrary(catalog_.library, catalog_.playlists, names);
-  GenerateLibrary();
+  catalog_.RemoveFromLibrary(names);
+  PublishLibrary();
 }
 
 std::vector<std::string> Engine::PathsToPlay(std::string_view name) const {
-  std::vector<std::string> paths;
-  for (const LibraryEntry& entry : catalog_.library) {
-    if (entry.name == name && ExtensionOf(entry.path) == "mp4") paths.push_back(entry.path);
-  }
-  return paths;
+  return catalog_.PathsToPlay(name);
 }
 
 void Engine::GenerateLibrary() {
-  status_.Show("Updating Library");
-  status_.Show("Checking files");
-  status_.Show("Generating website");
-  ExistingFiles existing;
-  vidoria::GenerateLibrary(catalog_.library, catalog_.playlists, std::ref(existing), pages_);
-  status_.Clear();
-  StoreLibrary();
+  catalog_.GenerateLibrary();
   PublishLibrary();
-  windowUpdate_.libraryList = true;
 }
 
 std::vector<std::string> Engine::QueueDropped(const std::vector<std::string>& paths) {
@@ -110,9 +96,7 @@ void Engine::QueueStreaming(const std::vector<std::string>& names) {
   // is over.
   for (const std::string& name : names) {
     if (ExtensionOf(name) != "mp4") continue;
-    for (const LibraryEntry& entry : catalog_.library) {
-      if (entry.name == name) streamingQueue_.push_back(entry.path);
-    }
+    for (std::string& path : catalog_.PathsNamed(name)) streamingQueue_.push_back(std::move(path));
   }
   if (!running) StartNextStreaming();
 }

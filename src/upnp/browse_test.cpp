@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <libgupnp-av/gupnp-av.h>
-#include "library/catalog_for_tests.h"
 
 #include <cstdlib>
 
+#include "library/catalog_for_tests.h"
 #include "mp4/test_support.h"
 #include "site/site_test_helpers.h"
 #include "upnp/didl.h"

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "library/catalog_for_tests.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -20,6 +18,7 @@
 #include <regex>
 #include <thread>
 
+#include "library/catalog_for_tests.h"
 #include "mp4/test_support.h"
 #include "platform/command_output_for_tests.h"
 #include "platform/temp_folder_for_tests.h"
@@ -485,8 +484,12 @@ TEST_F(MediaServerTest, AConnectionStaysOpenForTheNextRequestAndClosesWithItsCli
   const std::string port = base.substr(base.rfind(':') + 1);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   std::string lingering;
+  // Only this process's sockets: a test running beside this one may hold a client socket whose
+  // local port number happens to be the server's.
+  const std::string ours = "pid=" + std::to_string(::getpid()) + ",";
   do {
-    lingering = CommandOutput("ss -tanH state close-wait '( sport = :" + port + " )'");
+    lingering = CommandOutput("ss -tanpH state close-wait '( sport = :" + port + " )' | grep -F " +
+                              Quoted(ours) + " || true");
     if (lingering.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < deadline);

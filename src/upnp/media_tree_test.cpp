@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "library/catalog_for_tests.h"
-
 #include <map>
 #include <regex>
 #include <set>
 
+#include "library/catalog_for_tests.h"
 #include "site/library_pages.h"
 #include "site/playlist_pages.h"
 #include "site/site_test_helpers.h"
