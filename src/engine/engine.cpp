@@ -32,7 +32,7 @@ std::string RunningProgram() {
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
       scanner_(catalog_.Library(), status_,
-               Scanner::Hooks{.helperBusy = [this] { return helper_.Busy() || StreamingRunning(); },
+               Scanner::Hooks{.helperBusy = [this] { return fastStart_.Busy(); },
                               .afterPass = [this] { GenerateLibrary(); },
                               .listFiles =
                                   [this](const std::string& folder, const WalkWatch& watch) {
@@ -46,6 +46,7 @@ Engine::Engine(EngineOptions options)
                                   }}) {
   programFolder_ =
       options_.programFolder.empty() ? vidoria::ProgramFolder() : options_.programFolder;
+  fastStart_.SetTool(programFolder_ + "faststart");
   contentTypes_ = DefaultContentTypeLines();
   CoreRuntime& core = options_.core ? *options_.core : ProcessCore();
   WebContext context{
@@ -210,11 +211,7 @@ void Engine::Shown(Clock::time_point now) {
 
 void Engine::Tick(Clock::time_point now) {
   DeliverServerNotifications();
-  helper_.Pump();
-  if (streamingRun_ && !helper_.Busy()) {
-    FinishStreamingRun();
-    StartNextStreaming();
-  }
+  fastStart_.Tick();
   if (scanner_.Scanning()) ContinueScanPass();
   if (firstGenerationAt_ && now >= *firstGenerationAt_) {
     firstGenerationAt_.reset();
@@ -239,7 +236,7 @@ void Engine::Tick(Clock::time_point now) {
 void Engine::RunScanPass() {
   // A tick during a fast start waits for a later one, and so do the hooks: the window's buttons
   // stay as the fast start set them.
-  if (scanner_.Scanning() || helper_.Busy() || StreamingRunning()) return;
+  if (scanner_.Scanning() || fastStart_.Busy()) return;
   if (beforeScan_) beforeScan_();
   if (!scanner_.BeginPass()) {
     if (afterScan_) afterScan_();
@@ -292,9 +289,8 @@ void Engine::StopAndSave(bool withUsers) {
   closing_ = true;
   // A pass stops at its next file; the rows it added are saved below.
   scanner_.StopPass();
-  EndStreamingRun();  // the file being rewritten gets its own name back
+  fastStart_.End();  // the file being rewritten gets its own name back
   activity_.SetClosing(true);
-  helper_.Stop();  // only the tools this program started
   SaveTables(withUsers);
 }
 

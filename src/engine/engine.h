@@ -22,14 +22,13 @@
 #include <vector>
 
 #include "engine/catalog_service.h"
+#include "engine/fast_start_service.h"
 #include "engine/process_setup.h"
 #include "library/activity_log.h"
 #include "library/scanner.h"
 #include "library/settings.h"
-#include "library/streaming.h"
 #include "platform/folders.h"
 #include "platform/process_memory.h"
-#include "platform/process_runner_tool.h"
 #include "playlists/playlist_rename.h"
 #include "playlists/tree_drop.h"
 #include "server/core_runtime.h"
@@ -197,9 +196,9 @@ class Engine {
   // none to do); names handed over while a run goes on join it.
   void EnableStreamingTopDown(const std::vector<std::string>& names);
   void EnableStreamingBottomUp(const std::vector<std::string>& names);
-  bool StreamingRunning() const { return streamingRun_.has_value() || !streamingQueue_.empty(); }
+  bool StreamingRunning() const { return fastStart_.Running(); }
   // Main thread; may be empty: the window gives its buttons back.
-  void SetStreamingHook(std::function<void()> ended) { streamingEnded_ = std::move(ended); }
+  void SetStreamingHook(std::function<void()> ended) { fastStart_.SetEndedHook(std::move(ended)); }
 
   // ---- Playlists (names as the tree shows them; `selected` as in playlist_edit.h).
   // The playlists' names, row by row, as the tree shows them.
@@ -248,9 +247,6 @@ class Engine {
   std::optional<std::string> RefuseScanInput(const std::string& path);
   void ContinueScanPass();
   void QueueStreaming(const std::vector<std::string>& names);
-  void StartNextStreaming();
-  void FinishStreamingRun();
-  void EndStreamingRun();
   std::string Stored(std::string_view name) const { return dataFolder_ + std::string(name); }
 
   EngineOptions options_;
@@ -272,11 +268,8 @@ class Engine {
   // Filled by the media server's thread, read by request threads; outlives both servers.
   MediaFactsCache mediaFacts_;
   Scanner scanner_;
-  ToolRunner helper_;
   std::function<void()> beforeScan_, afterScan_;
-  std::deque<std::string> streamingQueue_;    // main thread: files waiting for the tool
-  std::optional<StreamingRun> streamingRun_;  // main thread: the file the tool rewrites now
-  std::function<void()> streamingEnded_;
+  FastStartService fastStart_{status_, [this](const std::string& m) { Report(m); }};
 
   // The timers the window would hold, ticked by Tick().
   std::optional<Clock::time_point> firstGenerationAt_;

@@ -91,50 +91,14 @@ void Engine::EnableStreamingBottomUp(const std::vector<std::string>& names) {
 }
 
 void Engine::QueueStreaming(const std::vector<std::string>& names) {
-  const bool running = StreamingRunning();
   // The files as the library holds them now: the buttons that change it are held until the run
   // is over.
+  std::vector<std::string> paths;
   for (const std::string& name : names) {
     if (ExtensionOf(name) != "mp4") continue;
-    for (std::string& path : catalog_.PathsNamed(name)) streamingQueue_.push_back(std::move(path));
+    for (std::string& path : catalog_.PathsNamed(name)) paths.push_back(std::move(path));
   }
-  if (!running) StartNextStreaming();
-}
-
-void Engine::StartNextStreaming() {
-  const std::string tool = programFolder_ + "faststart";
-  while (!streamingQueue_.empty() && !closing_) {
-    const std::string path = std::move(streamingQueue_.front());
-    streamingQueue_.pop_front();
-    try {
-      streamingRun_ = StartStreaming(path, tool, helper_, status_);
-      if (streamingRun_) return;
-    } catch (const StreamingError& e) {
-      Report(e.what());
-    }
-  }
-  streamingQueue_.clear();
-  if (streamingEnded_) streamingEnded_();
-}
-
-void Engine::FinishStreamingRun() {
-  const StreamingRun run = std::move(*streamingRun_);
-  streamingRun_.reset();
-  try {
-    FinishStreaming(run, status_);
-  } catch (const StreamingError& e) {
-    Report(e.what());
-  }
-}
-
-void Engine::EndStreamingRun() {
-  streamingQueue_.clear();
-  if (!streamingRun_) return;
-  helper_.Stop();
-  // Stop returns once the tool has ended; the end reaches Busy() through the pump.
-  helper_.Wait({}, std::chrono::milliseconds(1));
-  FinishStreamingRun();
-  if (streamingEnded_) streamingEnded_();
+  fastStart_.Queue(paths);
 }
 
 }  // namespace vidoria
