@@ -16,20 +16,6 @@
 
 namespace vidoria {
 
-// Counts the bytes the Append functions would write, without writing them, so that a page can be
-// given its whole size before it is written.
-struct TextSize {
-  size_t bytes = 0;
-  TextSize& operator+=(char) {
-    ++bytes;
-    return *this;
-  }
-  TextSize& operator+=(std::string_view text) {
-    bytes += text.size();
-    return *this;
-  }
-};
-
 // The size AppendHtmlText (text/escape.h) would add, for a page whose size is counted first.
 void AppendHtmlText(TextSize& out, std::string_view text);
 

@@ -8,19 +8,6 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// Counts what would be written, so that HtmlTextSize cannot drift from HtmlText.
-struct ByteCount {
-  size_t bytes = 0;
-  ByteCount& operator+=(char) {
-    ++bytes;
-    return *this;
-  }
-  ByteCount& operator+=(std::string_view text) {
-    bytes += text.size();
-    return *this;
-  }
-};
-
 template <typename Out>
 void WriteHtmlText(Out& out, std::string_view text) {
   for (char c : text) {
@@ -106,7 +93,8 @@ std::string HtmlText(std::string_view text) {
 }
 
 size_t HtmlTextSize(std::string_view text) {
-  ByteCount count;
+  // Counted by the writer itself, so that the size cannot drift from HtmlText.
+  TextSize count;
   WriteHtmlText(count, text);
   return count.bytes;
 }

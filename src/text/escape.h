@@ -9,6 +9,20 @@
 
 namespace vidoria {
 
+// Counts the bytes a writer would append, without writing them, so that a page can be given its
+// whole size before it is written (the escapers and the site's Append functions take either).
+struct TextSize {
+  size_t bytes = 0;
+  TextSize& operator+=(char) {
+    ++bytes;
+    return *this;
+  }
+  TextSize& operator+=(std::string_view text) {
+    bytes += text.size();
+    return *this;
+  }
+};
+
 // `text` for HTML link texts and attribute values: & < > " ' escaped, and CR and LF as well, so
 // that an entry stays one line. Other bytes, invalid UTF-8 included, are kept: a browser shows
 // them as it can, and the page's links carry the exact name anyway.
