@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "engine/stored_saves.h"
 #include "library/catalog_files.h"
 #include "library/line_breaks.h"
-#include "library/store_error.h"
 #include "library/stored_files.h"
 #include "platform/file_names.h"
 #include "playlists/playlist_delete.h"
@@ -18,15 +18,6 @@
 #include "site/playlists_page.h"
 
 namespace vidoria {
-
-void SaveReported(const std::function<std::vector<std::string>()>& write,
-                  const std::function<void(const std::string&)>& report) {
-  try {
-    for (const std::string& leftOut : write()) report(leftOut);
-  } catch (const StoreError& e) {
-    report(e.what());
-  }
-}
 
 // ---- Stored files.
 

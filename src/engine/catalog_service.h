@@ -35,10 +35,6 @@ struct WindowUpdate {
   bool libraryList = false;  // rebuild the list on screen (the library's or the playlist's)
 };
 
-// Runs a writer of one stored file: each record it left out and a failure go to `report`.
-void SaveReported(const std::function<std::vector<std::string>()>& write,
-                  const std::function<void(const std::string&)>& report);
-
 class CatalogService {
  public:
   using Report = std::function<void(const std::string& message)>;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/scan_input.h"
+#include "engine/stored_saves.h"
 #include "library/stored_files.h"
 #include "platform/atomic_write.h"
 #include "platform/autostart.h"
@@ -80,35 +81,6 @@ Engine::Engine(EngineOptions options)
     });
   };
   server_->SetEvents(std::move(events));
-
-  hooks_.autorun = [this](bool checked) {
-    if (!checked) return;
-    if (options_.ownerStartsServer) {
-      startRequested_ = true;
-    } else if (!server_->Listening()) {
-      StartServer();
-    }
-  };
-  hooks_.autostart = [this](bool checked) {
-    // The box stays as the user set it; they are told when the desktop did not follow.
-    if (checked) {
-      if (const auto made = CreateStartupShortcut(RunningProgram(), options_.env); !made) {
-        Report("The program could not be set to start when you log in: " + made.Error().Text());
-      }
-    } else if (const auto removed = DeleteStartupShortcut(options_.env); !removed) {
-      Report("The program could not be kept from starting when you log in: " +
-             removed.Error().Text());
-    }
-  };
-  hooks_.autoscan = [this](bool checked) {
-    folderTimerEnabled_ = checked;
-    nextFolderTick_ = Clock::now() + folderInterval_;
-  };
-  hooks_.scanInterval = [this](int minutes) {
-    folderInterval_ = std::chrono::milliseconds(int64_t{minutes} * 60000);
-    nextFolderTick_ = Clock::now() + folderInterval_;
-  };
-  hooks_.login = [this](bool checked) { access_.loginRequired = checked; };
 }
 
 Engine::~Engine() {
@@ -154,7 +126,7 @@ bool Engine::Create() {
   PublishLibrary();
   LoadStoredSettings();
   sharing_ = ReadSharingSwitch(Stored(kSharingFileName));
-  access_.SetCredentials(settings_.username, settings_.password);
+  access_.SetCredentials(settings_.Current().username, settings_.Current().password);
   status_.Clear();
   return true;
 }
@@ -176,33 +148,48 @@ void Engine::LoadStoredFiles() {
 }
 
 void Engine::LoadStoredSettings() {
-  // Only a settings file that is not there makes a first start. One the disk cannot even
-  // examine is read below like any other, so that its failure is reported and the file set
-  // aside before a save at close could put the defaults in its place.
-  if (const OsResult<PathFacts> stored = Stat(Stored(kSettingsFileName));
-      stored && stored->kind == PathKind::kNone) {
-    if (!options_.askFirstRun || !options_.askFirstRun()) return;
-    try {
-      for (const std::string& folder : FirstRunFolders(options_.env)) scanner_.Queue(folder);
-    } catch (const std::exception& e) {
-      Report(e.what());
+  const SettingsService::Loaded loaded = settings_.Load(dataFolder_);
+  if (!loaded.firstStart) {
+    Apply(loaded.effects);
+    return;
+  }
+  if (!options_.askFirstRun || !options_.askFirstRun()) return;
+  try {
+    for (const std::string& folder : FirstRunFolders(options_.env)) scanner_.Queue(folder);
+  } catch (const std::exception& e) {
+    Report(e.what());
+  }
+}
+
+void Engine::Apply(const SettingsEffects& effects) {
+  // The login first: a server started below must not answer a moment without it.
+  if (effects.login) access_.loginRequired = *effects.login;
+  if (effects.rescanMinutes) {
+    folderInterval_ = std::chrono::milliseconds(int64_t{*effects.rescanMinutes} * 60000);
+    nextFolderTick_ = Clock::now() + folderInterval_;
+  }
+  if (effects.rescan) {
+    folderTimerEnabled_ = *effects.rescan;
+    nextFolderTick_ = Clock::now() + folderInterval_;
+  }
+  // The box stays as the user set it; they are told when the desktop did not follow.
+  if (effects.autostart == true) {
+    if (const auto made = CreateStartupShortcut(RunningProgram(), options_.env); !made) {
+      Report("The program could not be set to start when you log in: " + made.Error().Text());
     }
-    return;
+  } else if (effects.autostart == false) {
+    if (const auto removed = DeleteStartupShortcut(options_.env); !removed) {
+      Report("The program could not be kept from starting when you log in: " +
+             removed.Error().Text());
+    }
   }
-  // A damaged settings file is treated as the damaged tables are: kept aside, reported, and the
-  // program goes on with the first start's settings, so that saving at close cannot overwrite
-  // the stored user name, password and login switch with nothing left to recover them from.
-  const std::string path = Stored(kSettingsFileName);
-  std::vector<std::string> lines;
-  std::optional<std::string> problem = ReadLineFileOrSetAside(lines, path);
-  if (!problem) {
-    if (auto damage = SettingsFileProblem(lines)) problem = SetAsideDamaged(path, *damage);
+  if (effects.startServer) {
+    if (options_.ownerStartsServer) {
+      startRequested_ = true;
+    } else if (!Listening()) {
+      StartServer();
+    }
   }
-  if (problem) {
-    Report(*problem + "; starting with the default settings.");
-    return;
-  }
-  LoadSettings(settings_, lines, hooks_);
 }
 
 void Engine::Shown(Clock::time_point now) {
@@ -285,27 +272,13 @@ void Engine::StopAndSave(bool withUsers) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   DeliverServerNotifications();
-  SaveSettings();
+  settings_.Store();
   closing_ = true;
   // A pass stops at its next file; the rows it added are saved below.
   scanner_.StopPass();
   fastStart_.End();  // the file being rewritten gets its own name back
   activity_.SetClosing(true);
   SaveTables(withUsers);
-}
-
-void Engine::SaveSettings() {
-  const std::string path = Stored(kSettingsFileName);
-  std::vector<std::string> current;
-  std::vector<std::string> notices;
-  try {
-    // Only a value that cannot be stored needs the file's own lines.
-    if (SettingsProblem(settings_)) current = ReadLineFile(path);
-  } catch (const StoreError&) {
-  }
-  const std::vector<std::string> lines = SettingsLinesToStore(settings_, current, notices);
-  for (const std::string& notice : notices) Report(notice);
-  SaveStored([&] { return WriteLineFile(path, lines); });
 }
 
 void Engine::SaveStored(const std::function<std::vector<std::string>()>& write) {

@@ -24,6 +24,7 @@
 #include "engine/catalog_service.h"
 #include "engine/fast_start_service.h"
 #include "engine/process_setup.h"
+#include "engine/settings_service.h"
 #include "library/activity_log.h"
 #include "library/scanner.h"
 #include "library/settings.h"
@@ -138,7 +139,7 @@ class Engine {
 
   // ---- Settings: each takes effect at once, as a click on the control would; the file is
   // written at close.
-  const Settings& CurrentSettings() const { return settings_; }
+  const Settings& CurrentSettings() const { return settings_.Current(); }
   void SetAutorun(bool on);
   void SetAutostart(bool on);
   void SetAutoscan(bool on);
@@ -230,8 +231,9 @@ class Engine {
  private:
   void LoadStoredFiles();
   void LoadStoredSettings();
+  // Carries out what a settings change set off, the login before a start.
+  void Apply(const SettingsEffects& effects);
   void StopAndSave(bool withUsers);
-  void SaveSettings();
   void SaveTables(bool withUsers);
   // Runs a writer of one stored file: each row it left out and a failure are reported.
   void SaveStored(const std::function<std::vector<std::string>()>& write);
@@ -260,8 +262,7 @@ class Engine {
   PageBuffers pages_;
   // Main thread. The scanner below refers to its library.
   CatalogService catalog_{activity_, status_, pages_, [this](const std::string& m) { Report(m); }};
-  Settings settings_;
-  SettingsHooks hooks_;
+  SettingsService settings_{activity_, [this](const std::string& m) { Report(m); }};
   std::vector<std::string> contentTypes_;  // the content-type field's lines
   AccessState access_;
   LibraryViewHolder library_;

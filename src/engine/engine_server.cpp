@@ -17,8 +17,9 @@ void Engine::SetServerNotifications(ServerNotifications notifications) {
 
 void Engine::StartServer() {
   if (!server_) return;
-  access_.SetCredentials(settings_.username, settings_.password);
-  server_->StartServer(contentTypes_, PortValue(settings_.port));
+  const Settings& settings = settings_.Current();
+  access_.SetCredentials(settings.username, settings.password);
+  server_->StartServer(contentTypes_, PortValue(settings.port));
 }
 
 void Engine::StopServer() {

@@ -1,57 +1,39 @@
-// The engine's settings: each change takes effect at once, as a click on its control would.
+// The engine's settings: each change takes effect at once, as a click on its control would; the
+// settings service says what it sets off and the engine carries it out.
 #include "engine/engine.h"
-#include "library/line_breaks.h"
-#include "library/settings_switches.h"
 
 namespace vidoria {
 
 void Engine::SetAutorun(bool on) {
-  vidoria::SetAutorun(settings_, on, hooks_);
+  Apply(settings_.SetAutorun(on));
 }
 
 void Engine::SetAutostart(bool on) {
-  vidoria::SetAutostart(settings_, on, hooks_);
+  Apply(settings_.SetAutostart(on));
 }
 
 void Engine::SetAutoscan(bool on) {
-  vidoria::SetAutoscan(settings_, on, hooks_);
+  Apply(settings_.SetAutoscan(on));
 }
 
 void Engine::SetScanMinutes(int minutes) {
-  vidoria::SetScanMinutes(settings_, minutes, hooks_);
+  Apply(settings_.SetScanMinutes(minutes));
 }
 
 void Engine::SetLoginRequired(bool on) {
-  vidoria::SetLogin(settings_, on, hooks_);
+  Apply(settings_.SetLoginRequired(on));
 }
 
 std::optional<std::string> Engine::SetCredentials(std::string username, std::string password) {
-  Settings changed = settings_;
-  changed.username = std::move(username);
-  changed.password = std::move(password);
-  if (auto problem = SettingsProblem(changed)) {
-    // The password stays out of the log.
-    activity_.Add(HasLineBreak(changed.username)
-                      ? "Login not changed: the user name " + Printable(changed.username) +
-                            " has a line break, which the settings file cannot store."
-                      : "Login not changed: the new password cannot be stored.");
-    return problem;
+  auto problem = settings_.SetCredentials(std::move(username), std::move(password));
+  if (!problem) {
+    access_.SetCredentials(settings_.Current().username, settings_.Current().password);
   }
-  settings_ = std::move(changed);
-  access_.SetCredentials(settings_.username, settings_.password);
-  return std::nullopt;
+  return problem;
 }
 
 std::optional<std::string> Engine::SetPortText(std::string text) {
-  Settings changed = settings_;
-  changed.port = std::move(text);
-  if (auto problem = SettingsProblem(changed)) {
-    activity_.Add("Port not changed: " + Printable(changed.port) +
-                  " has a line break, which the settings file cannot store.");
-    return problem;
-  }
-  settings_ = std::move(changed);
-  return std::nullopt;
+  return settings_.SetPortText(std::move(text));
 }
 
 }  // namespace vidoria
