@@ -2,7 +2,6 @@
 #include "engine/engine.h"
 
 #include <filesystem>
-#include <thread>
 
 #include "engine/scan_input.h"
 #include "engine/stored_saves.h"
@@ -11,12 +10,10 @@
 #include "platform/autostart.h"
 #include "platform/fs.h"
 #include "playlists/playlist_names.h"
-#include "server/exceptions.h"
 #include "server/log.h"
 #include "site/fixed_pages.h"
 #include "site/login_page.h"
 #include "upnp/device_files.h"
-#include "web/content_types.h"
 
 namespace vidoria {
 
@@ -48,43 +45,17 @@ Engine::Engine(EngineOptions options)
   programFolder_ =
       options_.programFolder.empty() ? vidoria::ProgramFolder() : options_.programFolder;
   fastStart_.SetTool(programFolder_ + "faststart");
-  contentTypes_ = DefaultContentTypeLines();
-  CoreRuntime& core = options_.core ? *options_.core : ProcessCore();
-  WebContext context{
-      .programFolder = programFolder_,
-      .activity = &activity_,
-      .library = &library_,
-      .pages = &pages_,
-      .access = &access_,
-      .mediaFacts = &mediaFacts_,
-      .generateLogin = [this](const std::string& message) { GenerateLogin(message, pages_); },
-      .now = {}};
-  server_ = std::make_unique<DataServer>(std::move(context), core, options_.sessions);
-  DataServerEvents events;
-  events.listenStart = [this](HttpServer&) {
-    ++listenStarts_;
-    Notify([this] {
-      StartSharing();
-      if (notifications_.listening) notifications_.listening();
-    });
-  };
-  events.listenStop = [this](HttpServer&) {
-    ++listenStops_;
-    Notify([this] {
-      StopSharing();
-      if (notifications_.stopped) notifications_.stopped();
-    });
-  };
-  events.listenError = [this](HttpServer&, const std::exception& e) {
-    Notify([this, name = ExceptionClassName(e), message = std::string(e.what())] {
-      if (notifications_.listenFailed) notifications_.listenFailed(name, message);
-    });
-  };
-  server_->SetEvents(std::move(events));
+  server_ = std::make_unique<ServerService>(
+      ServerSetup{.programFolder = programFolder_,
+                  .activity = &activity_,
+                  .pages = &pages_,
+                  .core = options_.core ? options_.core : &ProcessCore(),
+                  .sessions = options_.sessions,
+                  .wake = options_.wake,
+                  .report = [this](const std::string& message) { Report(message); }});
 }
 
 Engine::~Engine() {
-  mediaServer_.reset();
   server_.reset();
 }
 
@@ -96,8 +67,8 @@ void Engine::Report(const std::string& message) {
 bool Engine::Create() {
   activity_.Add(std::string(kProgramTitle) + " Started");
   dataFolderOk_ = false;
-  access_.loginRequired = false;
-  access_.loggedIn = false;
+  server_->Access().loginRequired = false;
+  server_->Access().loggedIn = false;
 
   DataFolders folders;
   if (options_.dataFolder.empty()) {
@@ -108,6 +79,7 @@ bool Engine::Create() {
   dataFolder_ = folders.dataFolder;
   if (!folders.dataFolderOk) return false;
   dataFolderOk_ = true;
+  server_->SetDataFolder(dataFolder_);
   // Without LOG/ the web log falls back to its own folder, and temp/ is only the tools' scratch
   // space: the program goes on, but says so.
   if (const auto made = CreateDataSubfolders(dataFolder_); !made) {
@@ -125,8 +97,8 @@ bool Engine::Create() {
   LoadStoredFiles();
   PublishLibrary();
   LoadStoredSettings();
-  sharing_ = ReadSharingSwitch(Stored(kSharingFileName));
-  access_.SetCredentials(settings_.Current().username, settings_.Current().password);
+  server_->ReadSharing();
+  server_->Access().SetCredentials(settings_.Current().username, settings_.Current().password);
   status_.Clear();
   return true;
 }
@@ -163,7 +135,7 @@ void Engine::LoadStoredSettings() {
 
 void Engine::Apply(const SettingsEffects& effects) {
   // The login first: a server started below must not answer a moment without it.
-  if (effects.login) access_.loginRequired = *effects.login;
+  if (effects.login) server_->Access().loginRequired = *effects.login;
   if (effects.rescanMinutes) {
     folderInterval_ = std::chrono::milliseconds(int64_t{*effects.rescanMinutes} * 60000);
     nextFolderTick_ = Clock::now() + folderInterval_;
@@ -197,7 +169,7 @@ void Engine::Shown(Clock::time_point now) {
 }
 
 void Engine::Tick(Clock::time_point now) {
-  DeliverServerNotifications();
+  server_->DeliverNotifications();
   fastStart_.Tick();
   if (scanner_.Scanning()) ContinueScanPass();
   if (firstGenerationAt_ && now >= *firstGenerationAt_) {
@@ -217,7 +189,7 @@ void Engine::Tick(Clock::time_point now) {
     nextFolderTick_ = now + folderInterval_;
     scanner_.QueueWatchedFolders();
   }
-  if (server_) quietRelease_.Tick(now, server_->Activity());
+  quietRelease_.Tick(now, server_->Activity());
 }
 
 void Engine::RunScanPass() {
@@ -247,10 +219,7 @@ void Engine::FirstGeneration() {
 }
 
 void Engine::PublishLibrary() {
-  library_.Publish(catalog_.Snapshot());
-  // After the publication: the media server reads the count first, then the catalog.
-  ++siteGeneration_;
-  if (mediaServer_) mediaServer_->SiteChanged();
+  server_->Publish(catalog_.Snapshot());
 }
 
 void Engine::Close() {
@@ -267,13 +236,11 @@ void Engine::StopAndSave(bool withUsers) {
   StopServer();
   // The stop arrives from the server's thread; its notification ("Server stopped." in the
   // window) belongs before the log closes. Every listen that started ends with one stop.
-  const auto giveUp = Clock::now() + std::chrono::seconds(2);
-  while (listenStops_.load() != listenStarts_.load() && Clock::now() < giveUp) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  DeliverServerNotifications();
+  server_->WaitForStops(std::chrono::seconds(2));
+  server_->DeliverNotifications();
   settings_.Store();
   closing_ = true;
+  server_->Close();
   // A pass stops at its next file; the rows it added are saved below.
   scanner_.StopPass();
   fastStart_.End();  // the file being rewritten gets its own name back

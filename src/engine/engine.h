@@ -8,13 +8,10 @@
 // something waits, so a window can tick at once instead of at its next timer.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,20 +21,14 @@
 #include "engine/catalog_service.h"
 #include "engine/fast_start_service.h"
 #include "engine/process_setup.h"
+#include "engine/server_service.h"
 #include "engine/settings_service.h"
 #include "library/activity_log.h"
 #include "library/scanner.h"
 #include "library/settings.h"
 #include "platform/folders.h"
 #include "platform/process_memory.h"
-#include "playlists/playlist_rename.h"
-#include "playlists/tree_drop.h"
 #include "server/core_runtime.h"
-#include "site/page_buffers.h"
-#include "upnp/media_server.h"
-#include "web/access.h"
-#include "web/data_server.h"
-#include "web/library_view.h"
 
 namespace vidoria {
 
@@ -66,14 +57,6 @@ struct EngineOptions {
   // Create() and SetAutorun(), so that the window prepares its controls and skips the start while
   // its Start button is disabled. False: the engine calls StartServer() unless already listening.
   bool ownerStartsServer = false;
-};
-
-// The server's notifications, handed to the main thread by Tick(). Each may be empty.
-struct ServerNotifications {
-  std::function<void()> listening;
-  std::function<void()> stopped;
-  // The exception's class name and message, e.g. "EWinSockException" and "Error 10048 ...".
-  std::function<void(const std::string& className, const std::string& message)> listenFailed;
 };
 
 class Engine {
@@ -131,11 +114,11 @@ class Engine {
   // ---- Sharing with TVs and players (a UPnP MediaServer beside the web server). It runs while
   // the server listens and the switch is on; the switch is stored at once in its own file
   // (upnp/device_files.h), and starts or stops sharing at once.
-  bool Sharing() const { return sharing_; }
+  bool Sharing() const { return server_->Sharing(); }
   void SetSharing(bool on);
-  bool SharingRunning() const { return mediaServer_ != nullptr; }
+  bool SharingRunning() const { return server_->SharingRunning(); }
   // The site's generation count, which TVs see as the system update id.
-  uint32_t SiteGeneration() const { return siteGeneration_.load(); }
+  uint32_t SiteGeneration() const { return server_->Generation(); }
 
   // ---- Settings: each takes effect at once, as a click on the control would; the file is
   // written at close.
@@ -225,7 +208,7 @@ class Engine {
   StatusBoard& Status() { return status_; }
 
   // ---- What request threads see (for tests and diagnostics).
-  std::shared_ptr<const LibraryView> PublishedLibrary() const { return library_.Current(); }
+  std::shared_ptr<const LibraryView> PublishedLibrary() const { return server_->Published(); }
   const PageBuffers& Pages() const { return pages_; }
 
  private:
@@ -241,10 +224,6 @@ class Engine {
   void FirstGeneration();
   void RunScanPass();
   void PublishLibrary();
-  void DeliverServerNotifications();
-  void StartSharing();
-  void StopSharing();
-  void Notify(std::function<void()> toMainThread);  // from request threads
   // Why `path` may not enter the scan, logged; nullopt when it may.
   std::optional<std::string> RefuseScanInput(const std::string& path);
   void ContinueScanPass();
@@ -263,11 +242,6 @@ class Engine {
   // Main thread. The scanner below refers to its library.
   CatalogService catalog_{activity_, status_, pages_, [this](const std::string& m) { Report(m); }};
   SettingsService settings_{activity_, [this](const std::string& m) { Report(m); }};
-  std::vector<std::string> contentTypes_;  // the content-type field's lines
-  AccessState access_;
-  LibraryViewHolder library_;
-  // Filled by the media server's thread, read by request threads; outlives both servers.
-  MediaFactsCache mediaFacts_;
   Scanner scanner_;
   std::function<void()> beforeScan_, afterScan_;
   FastStartService fastStart_{status_, [this](const std::string& m) { Report(m); }};
@@ -282,21 +256,10 @@ class Engine {
   // The server's memory after load goes back to the system once it has been quiet a while.
   QuietMemoryRelease quietRelease_{&ReleaseFreeMemory};
 
-  ServerNotifications notifications_;  // main thread
-  bool startRequested_ = false;        // main thread
-  // Counted by the server's thread at each start and stop of listening.
-  std::atomic<uint32_t> listenStarts_{0}, listenStops_{0};
-  std::mutex pendingLock_;                     // guards pending_
-  std::deque<std::function<void()>> pending_;  // from request threads, run by Tick()
-
-  bool sharing_ = true;  // the stored switch; main thread
-  // Counted by every publication of the catalog; read by the media server's thread.
-  std::atomic<uint32_t> siteGeneration_{1};
-  // While sharing runs. Its thread reads library_, access_ and siteGeneration_.
-  std::unique_ptr<MediaServer> mediaServer_;
+  bool startRequested_ = false;  // main thread
 
   // Last: it is stopped and destroyed first, while everything its handlers read still exists.
-  std::unique_ptr<DataServer> server_;
+  std::unique_ptr<ServerService> server_;
 };
 
 }  // namespace vidoria

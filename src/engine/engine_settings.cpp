@@ -27,7 +27,7 @@ void Engine::SetLoginRequired(bool on) {
 std::optional<std::string> Engine::SetCredentials(std::string username, std::string password) {
   auto problem = settings_.SetCredentials(std::move(username), std::move(password));
   if (!problem) {
-    access_.SetCredentials(settings_.Current().username, settings_.Current().password);
+    server_->Access().SetCredentials(settings_.Current().username, settings_.Current().password);
   }
   return problem;
 }
