@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   vidoria::ActivityLog log([] { return std::string("-"); });
   vidoria::StatusBoard status(log);
   vidoria::LibraryEntries library{1};
-  vidoria::Scanner scanner(library, status);
+  vidoria::WatchedFolders folders;
+  vidoria::Scanner scanner(library, folders, status);
   scanner.Queue(root.string() + "/");
   start = Clock::now();
   scanner.ScanPass();

@@ -25,6 +25,9 @@ void CatalogService::Load(const std::string& dataFolder) {
   dataFolder_ = dataFolder;
   catalog_.playlists.Row(0).name = kFavorites;
   libraryFilter_ = "_";
+  std::vector<std::string> folders;
+  if (auto problem = ReadLineFileOrSetAside(folders, Stored(kFoldersFileName))) report_(*problem);
+  catalog_.folders = WatchedFolders(std::move(folders));
   if (auto problem = LoadOrSetAside(catalog_.accounts, Stored(kUsersFileName))) report_(*problem);
   if (auto problem = LoadOrSetAside(catalog_.playlists, Stored(kPlaylistsFileName))) {
     report_(*problem);
@@ -44,6 +47,8 @@ void CatalogService::Store(bool withUsers) {
   if (withUsers) {
     SaveReported([&] { return Save(catalog_.accounts, Stored(kUsersFileName)); }, report_);
   }
+  SaveReported([&] { return WriteLineFile(Stored(kFoldersFileName), catalog_.folders.Sorted()); },
+               report_);
 }
 
 LibraryView CatalogService::Snapshot() const {

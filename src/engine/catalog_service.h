@@ -43,16 +43,18 @@ class CatalogService {
       : activity_(activity), status_(status), pages_(pages), report_(std::move(report)) {}
 
   // ---- Stored files, in the data folder ("" until Load: nothing is stored then).
-  // Reads the accounts, the playlists and the library; a file that cannot be read is reported
-  // and set aside, and the value keeps its first start's content.
+  // Reads the watched folders, the accounts, the playlists and the library; a file that cannot be
+  // read is reported and set aside, and the value keeps its first start's content.
   void Load(const std::string& dataFolder);
   void StoreLibrary();
-  // The playlists, the library and, with `withUsers`, the accounts.
+  // The playlists, the library, with `withUsers` the accounts, and the watched folders (in the
+  // order the window lists them).
   void Store(bool withUsers);
 
   // ---- What other services and the engine read.
   const Catalog& Data() const { return catalog_; }
   LibraryEntries& Library() { return catalog_.library; }  // the scan adds to it
+  WatchedFolders& Folders() { return catalog_.folders; }  // the scan's rules change it
   LibraryView Snapshot() const;
   WindowUpdate TakeWindowUpdate() { return std::exchange(windowUpdate_, {}); }
 

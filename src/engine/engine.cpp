@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "engine/scan_input.h"
-#include "engine/stored_saves.h"
 #include "library/stored_files.h"
 #include "platform/atomic_write.h"
 #include "platform/autostart.h"
@@ -29,7 +28,7 @@ std::string RunningProgram() {
 
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
-      scanner_(catalog_.Library(), status_,
+      scanner_(catalog_.Library(), catalog_.Folders(), status_,
                Scanner::Hooks{.helperBusy = [this] { return fastStart_.Busy(); },
                               .afterPass = [this] { GenerateLibrary(); },
                               .listFiles =
@@ -113,9 +112,6 @@ void Engine::LoadStoredFiles() {
                     " left by a run that ended while saving it.");
     }
   }
-  std::vector<std::string> folders;
-  if (auto problem = ReadLineFileOrSetAside(folders, Stored(kFoldersFileName))) Report(*problem);
-  scanner_.SetFolders(std::move(folders));
   catalog_.Load(dataFolder_);
 }
 
@@ -248,14 +244,8 @@ void Engine::StopAndSave(bool withUsers) {
   SaveTables(withUsers);
 }
 
-void Engine::SaveStored(const std::function<std::vector<std::string>()>& write) {
-  SaveReported(write, [this](const std::string& message) { Report(message); });
-}
-
 void Engine::SaveTables(bool withUsers) {
   catalog_.Store(withUsers);
-  // In the order the window lists them.
-  SaveStored([&] { return WriteLineFile(Stored(kFoldersFileName), scanner_.SortedFolders()); });
 }
 
 }  // namespace vidoria

@@ -218,8 +218,6 @@ class Engine {
   void Apply(const SettingsEffects& effects);
   void StopAndSave(bool withUsers);
   void SaveTables(bool withUsers);
-  // Runs a writer of one stored file: each row it left out and a failure are reported.
-  void SaveStored(const std::function<std::vector<std::string>()>& write);
   void Report(const std::string& message);
   void FirstGeneration();
   void RunScanPass();

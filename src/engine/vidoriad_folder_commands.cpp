@@ -23,25 +23,23 @@ std::string Absolute(const std::string& typed) {
 }
 
 // The watched folders of the claimed data folder, as a start loads them.
-class WatchedFolders {
+class FolderList {
  public:
-  WatchedFolders(const CommandContext& context, const std::string& dataFolder)
+  FolderList(const CommandContext& context, const std::string& dataFolder)
       : context_(context), path_(dataFolder + std::string(kFoldersFileName)) {
     std::vector<std::string> folders;
     if (auto notice = ReadLineFileOrSetAside(folders, path_)) {
       *context_.err << "vidoriad: " << *notice << std::endl;
     }
-    scanner_.SetFolders(std::move(folders));
+    folders_ = WatchedFolders(std::move(folders));
   }
 
   Scanner& Folders() { return scanner_; }
-  bool Watched(const std::string& folder) const {
-    return std::ranges::find(scanner_.Folders(), folder) != scanner_.Folders().end();
-  }
+  bool Watched(const std::string& folder) const { return folders_.Holds(folder); }
   bool Store() {
     try {
       // Each folder was checked for line breaks as it came in; none is left out.
-      (void)WriteLineFile(path_, scanner_.SortedFolders());
+      (void)WriteLineFile(path_, folders_.Sorted());
       return true;
     } catch (const LibraryError& e) {
       *context_.err << "vidoriad: " << e.what() << std::endl;
@@ -54,9 +52,10 @@ class WatchedFolders {
   const std::string path_;
   // The scanner is where the window's rules for the folder list live; this one never scans.
   LibraryEntries library_{1};
+  WatchedFolders folders_;
   ActivityLog log_;
   StatusBoard status_{log_};
-  Scanner scanner_{library_, status_};
+  Scanner scanner_{library_, folders_, status_};
 };
 
 int Refuse(const CommandContext& context, const std::vector<std::string>& refusals) {
@@ -70,7 +69,7 @@ int Refuse(const CommandContext& context, const std::vector<std::string>& refusa
 int Watch(const CommandContext& context, const std::vector<std::string>& folders) {
   const auto claim = ClaimForChange(context);
   if (!claim) return 1;
-  WatchedFolders watched(context, claim->dataFolder);
+  FolderList watched(context, claim->dataFolder);
   std::vector<std::string> refusals;
   std::vector<std::string> added;
   for (const std::string& typed : folders) {
@@ -98,7 +97,7 @@ int Watch(const CommandContext& context, const std::vector<std::string>& folders
 int Unwatch(const CommandContext& context, const std::vector<std::string>& folders) {
   const auto claim = ClaimForChange(context);
   if (!claim) return 1;
-  WatchedFolders watched(context, claim->dataFolder);
+  FolderList watched(context, claim->dataFolder);
   std::vector<std::string> refusals;
   std::vector<std::string> removed;
   for (const std::string& typed : folders) {

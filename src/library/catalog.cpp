@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "library/list_order.h"
+
 namespace vidoria {
 
 size_t Playlist::Find(const std::string& item) const {
@@ -11,6 +13,20 @@ size_t Playlist::Find(const std::string& item) const {
 bool Playlist::Blank() const {
   return name.empty() &&
          std::all_of(items.begin(), items.end(), [](const std::string& s) { return s.empty(); });
+}
+
+void WatchedFolders::Remove(const std::string& folder) {
+  std::erase(folders_, folder);
+}
+
+bool WatchedFolders::Holds(const std::string& folder) const {
+  return std::find(folders_.begin(), folders_.end(), folder) != folders_.end();
+}
+
+std::vector<std::string> WatchedFolders::Sorted() const {
+  std::vector<std::string> sorted = folders_;
+  SortLikeList(sorted);
+  return sorted;
 }
 
 Playlists::Playlists(size_t slotCount)

@@ -93,11 +93,33 @@ void DeleteRecord(std::vector<Record>& records, size_t at) {
   }
 }
 
+// The folders the scan watches, in the order they were added (a folder added twice is there
+// twice, and removing it removes both); Sorted() is the order the window shows them in and the
+// folders file stores them in.
+class WatchedFolders {
+ public:
+  WatchedFolders() = default;
+  explicit WatchedFolders(std::vector<std::string> folders) : folders_(std::move(folders)) {}
+
+  void Add(std::string folder) { folders_.push_back(std::move(folder)); }
+  // Every entry equal to `folder`.
+  void Remove(const std::string& folder);
+  bool Holds(const std::string& folder) const;
+  const std::vector<std::string>& InOrderAdded() const { return folders_; }
+  std::vector<std::string> Sorted() const;
+
+  bool operator==(const WatchedFolders&) const = default;
+
+ private:
+  std::vector<std::string> folders_;
+};
+
 // Everything the user keeps, owned by the engine (main thread).
 struct Catalog {
   LibraryEntries library{1};
   Playlists playlists;
   Accounts accounts{1};
+  WatchedFolders folders;
 };
 
 }  // namespace vidoria

@@ -25,8 +25,8 @@ bool IsBlank(const std::string& text) {
 
 }  // namespace
 
-Scanner::Scanner(LibraryEntries& library, StatusBoard& status, Hooks hooks)
-    : library_(library), status_(status), hooks_(std::move(hooks)) {
+Scanner::Scanner(LibraryEntries& library, WatchedFolders& folders, StatusBoard& status, Hooks hooks)
+    : library_(library), folders_(folders), status_(status), hooks_(std::move(hooks)) {
   if (!hooks_.helperBusy) hooks_.helperBusy = [] { return false; };
   if (!hooks_.afterPass) hooks_.afterPass = [] {};
   if (!hooks_.listFiles) {
@@ -58,31 +58,25 @@ std::string WatchedFolderText(std::string path) {
 void Scanner::AddWatchedFolder(std::string path) {
   if (path.empty()) return;
   path = WatchedFolderText(std::move(path));
-  folders_.push_back(path);
+  folders_.Add(path);
   Queue(std::move(path));
 }
 
 void Scanner::RemoveWatchedFolders(const std::vector<std::string>& selection) {
   for (auto folder = selection.rbegin(); folder != selection.rend(); ++folder) {
     std::erase(queue_, *folder);
-    std::erase(folders_, *folder);
+    folders_.Remove(*folder);
   }
 }
 
 void Scanner::QueueWatchedFolders() {
-  queue_.insert(queue_.end(), folders_.begin(), folders_.end());
+  queue_.insert(queue_.end(), folders_.InOrderAdded().begin(), folders_.InOrderAdded().end());
   scanTimerEnabled_ = true;
-}
-
-std::vector<std::string> Scanner::SortedFolders() const {
-  std::vector<std::string> sorted = folders_;
-  SortLikeList(sorted);
-  return sorted;
 }
 
 bool Scanner::BeginPass() {
   if (scanning_ || hooks_.helperBusy()) return false;
-  queue_.insert(queue_.end(), folders_.begin(), folders_.end());
+  queue_.insert(queue_.end(), folders_.InOrderAdded().begin(), folders_.InOrderAdded().end());
   if (queue_.empty()) return false;
 
   scanTimerEnabled_ = false;

@@ -6,7 +6,8 @@
 // in slices (ContinuePass) between its other work. The window (or the engine without one)
 // drives it: its 2 s scan timer calls BeginPass() while ScanTimerEnabled(), its ticks
 // ContinuePass(), its rescan timer QueueWatchedFolders().
-// The Scanner refers to the library and status board it was given; both must outlive it.
+// The Scanner refers to the library, the watched folders and the status board it was given; they
+// must outlive it.
 #pragma once
 
 #include <atomic>
@@ -40,7 +41,7 @@ class Scanner {
     std::function<void()> walked;
   };
 
-  Scanner(LibraryEntries& library, StatusBoard& status, Hooks hooks = {});
+  Scanner(LibraryEntries& library, WatchedFolders& folders, StatusBoard& status, Hooks hooks = {});
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
   ~Scanner();  // a running pass is stopped
@@ -91,9 +92,8 @@ class Scanner {
 
   // The watched folders in the order they were added; SortedFolders() is the order the window
   // shows them in and the folders file stores them in.
-  const std::vector<std::string>& Folders() const { return folders_; }
-  std::vector<std::string> SortedFolders() const;
-  void SetFolders(std::vector<std::string> folders) { folders_ = std::move(folders); }
+  const std::vector<std::string>& Folders() const { return folders_.InOrderAdded(); }
+  std::vector<std::string> SortedFolders() const { return folders_.Sorted(); }
 
  private:
   // What the walk hands over when it ends (through the thread's join).
@@ -108,10 +108,10 @@ class Scanner {
   void EndPass();
 
   LibraryEntries& library_;
+  WatchedFolders& folders_;
   StatusBoard& status_;
   Hooks hooks_;
   std::vector<std::string> queue_;
-  std::vector<std::string> folders_;
   bool scanning_ = false;
   bool scanTimerEnabled_ = false;
 

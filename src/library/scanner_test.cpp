@@ -25,7 +25,7 @@ class ScannerTest : public ::testing::Test {
     if (!scanner_) {
       Scanner::Hooks hooks = hooks_;
       hooks.afterPass = [this] { ++passes_; };
-      scanner_ = std::make_unique<Scanner>(library_, status_, std::move(hooks));
+      scanner_ = std::make_unique<Scanner>(library_, folders_, status_, std::move(hooks));
     }
     return *scanner_;
   }
@@ -56,6 +56,7 @@ class ScannerTest : public ::testing::Test {
   ActivityLog log_{[] { return "now"; }};  // lines "now : <text>"
   StatusBoard status_{log_};
   LibraryEntries library_{1};
+  WatchedFolders folders_;
   Scanner::Hooks hooks_;
   int passes_ = 0;
 
@@ -360,7 +361,8 @@ TEST_F(ScannerTest, DroppedPathsShowTheQueueSize) {
            Case{{"  ", "", " /v/spaced name.mp4 "}, {" /v/spaced name.mp4 "}, "1 item added"},
        }) {
     LibraryEntries library{1};
-    Scanner scanner(library, status_);
+    WatchedFolders folders;
+    Scanner scanner(library, folders, status_);
     scanner.QueueDropped(c.dropped);
     EXPECT_EQ(scanner.QueuedPaths(), c.queued);
     EXPECT_EQ(status_.Text(), c.status);
