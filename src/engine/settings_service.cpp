@@ -60,34 +60,32 @@ void SettingsService::Store() {
   SaveReported([&] { return WriteLineFile(path_, lines); }, report_);
 }
 
-SettingsEffects SettingsService::SetAutorun(bool on) {
+template <typename Value>
+SettingsEffects SettingsService::Switch(void (*change)(Settings&, Value, const SettingsHooks&),
+                                        Value value) {
   SettingsEffects effects;
-  vidoria::SetAutorun(settings_, on, Recording(effects));
+  change(settings_, value, Recording(effects));
   return effects;
+}
+
+SettingsEffects SettingsService::SetAutorun(bool on) {
+  return Switch(&vidoria::SetAutorun, on);
 }
 
 SettingsEffects SettingsService::SetAutostart(bool on) {
-  SettingsEffects effects;
-  vidoria::SetAutostart(settings_, on, Recording(effects));
-  return effects;
+  return Switch(&vidoria::SetAutostart, on);
 }
 
 SettingsEffects SettingsService::SetAutoscan(bool on) {
-  SettingsEffects effects;
-  vidoria::SetAutoscan(settings_, on, Recording(effects));
-  return effects;
+  return Switch(&vidoria::SetAutoscan, on);
 }
 
 SettingsEffects SettingsService::SetScanMinutes(int minutes) {
-  SettingsEffects effects;
-  vidoria::SetScanMinutes(settings_, minutes, Recording(effects));
-  return effects;
+  return Switch(&vidoria::SetScanMinutes, minutes);
 }
 
 SettingsEffects SettingsService::SetLoginRequired(bool on) {
-  SettingsEffects effects;
-  vidoria::SetLogin(settings_, on, Recording(effects));
-  return effects;
+  return Switch(&vidoria::SetLogin, on);
 }
 
 std::optional<std::string> SettingsService::SetCredentials(std::string username,

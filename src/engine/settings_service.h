@@ -58,6 +58,9 @@ class SettingsService {
  private:
   // Hooks that note what a switch sets off into `effects`.
   static SettingsHooks Recording(SettingsEffects& effects);
+  // Runs one of the switches (library/settings_switches.h) and returns what it set off.
+  template <typename Value>
+  SettingsEffects Switch(void (*change)(Settings&, Value, const SettingsHooks&), Value value);
 
   ActivityLog& activity_;
   const Report report_;
