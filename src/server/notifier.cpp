@@ -4,14 +4,17 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "server/exceptions.h"
 #include "server/log.h"
@@ -27,6 +30,7 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     if (wakefd_ >= 0) ::close(wakefd_);
     if (readyfd_ >= 0) ::close(readyfd_);
     if (stopfd_ >= 0) ::close(stopfd_);
+    if (handedfd_ >= 0) ::close(handedfd_);
   }
 
   void Start() {
@@ -50,6 +54,13 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
       // Level-triggered: once written it wakes every readiness thread, each in turn.
       ev.data.u64 = kWakeId;
       if (::epoll_ctl(readyfd_, EPOLL_CTL_ADD, stopfd_, &ev) != 0) {
+        throw EOutOfResources(std::string("epoll_ctl: ") + std::strerror(errno));
+      }
+      handedfd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      if (handedfd_ < 0) throw EOutOfResources(std::string("eventfd: ") + std::strerror(errno));
+      // Level-triggered too: readable for as long as reports wait in handed_.
+      ev.data.u64 = kHandedId;
+      if (::epoll_ctl(readyfd_, EPOLL_CTL_ADD, handedfd_, &ev) != 0) {
         throw EOutOfResources(std::string("epoll_ctl: ") + std::strerror(errno));
       }
     }
@@ -87,7 +98,7 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     if (::epoll_ctl(epfd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
       throw EOutOfResources(std::string("epoll_ctl: ") + std::strerror(errno));
     }
-    watches_.emplace(id, Entry{fd, std::make_shared<Handler>(std::move(handler)), false, true});
+    watches_.emplace(id, std::make_shared<Entry>(fd, std::move(handler), false, true));
     return id;
   }
 
@@ -98,13 +109,13 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     if (readinessThreads_ == 0) throw EOutOfResources("No readiness thread");
     WatchId id = nextWatch_++;
     // Entered first: a report may come before epoll_ctl returns.
-    auto entry =
-        watches_.emplace(id, Entry{fd, std::make_shared<Handler>(std::move(handler)), true}).first;
+    auto entry = std::make_shared<Entry>(fd, std::move(handler), true, false);
+    watches_.emplace(id, entry);
     ++oneShotWatches_;
     // Without events the kernel learns of the fd at its first arming: one call fewer for a
     // socket that is armed as soon as it is set up.
     if (events == 0) return id;
-    entry->second.inKernel = true;
+    entry->inKernel = true;
     epoll_event ev{};
     ev.events = events | EPOLLONESHOT;
     ev.data.u64 = id;
@@ -118,29 +129,38 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
   }
 
   void Modify(WatchId id, uint32_t events) {
-    std::lock_guard lock(mu_);
-    auto it = watches_.find(id);
-    if (it == watches_.end()) return;
-    Entry& entry = it->second;
+    std::shared_ptr<Entry> entry;
+    {
+      std::lock_guard lock(mu_);
+      auto it = watches_.find(id);
+      if (it == watches_.end()) return;
+      entry = it->second;
+    }
+    // Outside the lock: the watch's owner arms it from one thread at a time and never while it
+    // unwatches it, and a kernel call under the lock would hold up every report and arming.
     epoll_event ev{};
-    ev.events = entry.oneShot ? events | EPOLLONESHOT : events;
+    ev.events = entry->oneShot ? events | EPOLLONESHOT : events;
     ev.data.u64 = id;
-    const int op = entry.inKernel ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
-    if (::epoll_ctl(entry.oneShot ? readyfd_ : epfd_, op, entry.fd, &ev) == 0)
-      entry.inKernel = true;
+    const int op = entry->inKernel.load(std::memory_order_relaxed) ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+    if (::epoll_ctl(entry->oneShot ? readyfd_ : epfd_, op, entry->fd, &ev) == 0) {
+      entry->inKernel.store(true, std::memory_order_relaxed);
+    }
   }
 
   void Unwatch(WatchId id, bool kernelDone) {
-    std::shared_ptr<Handler> handler;  // destroyed after the lock is released
-    std::lock_guard lock(mu_);
-    auto it = watches_.find(id);
-    if (it == watches_.end()) return;
-    if (it->second.inKernel && !kernelDone) {
-      ::epoll_ctl(it->second.oneShot ? readyfd_ : epfd_, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    std::shared_ptr<Entry> entry;  // its handler is destroyed after the lock is released
+    {
+      std::lock_guard lock(mu_);
+      auto it = watches_.find(id);
+      if (it == watches_.end()) return;
+      entry = std::move(it->second);
+      watches_.erase(it);
+      if (entry->oneShot) --oneShotWatches_;
     }
-    if (it->second.oneShot) --oneShotWatches_;
-    handler = std::move(it->second.handler);
-    watches_.erase(it);
+    // The caller closes the fd only after this returns, so nothing else can have taken it yet.
+    if (entry->inKernel.load(std::memory_order_relaxed) && !kernelDone) {
+      ::epoll_ctl(entry->oneShot ? readyfd_ : epfd_, EPOLL_CTL_DEL, entry->fd, nullptr);
+    }
   }
 
   Timers& GetTimers() { return timers_; }
@@ -181,11 +201,25 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
 
  private:
   static constexpr uint64_t kWakeId = 0;
+  static constexpr uint64_t kHandedId = UINT64_MAX;  // watch ids count up from 1
+  static constexpr int kBatch = 16;
+  // Shared by the table and the reports and armings under way, which use it without the lock.
   struct Entry {
-    int fd;
-    std::shared_ptr<Handler> handler;
-    bool oneShot;           // in readyfd_, served by the readiness threads
-    bool inKernel = false;  // added to its epoll set
+    Entry(int fd, Handler handler, bool oneShot, bool inKernel)
+        : fd(fd), handler(std::move(handler)), oneShot(oneShot), inKernel(inKernel) {}
+    const int fd;
+    const Handler handler;
+    const bool oneShot;          // in readyfd_, served by the readiness threads
+    std::atomic<bool> inKernel;  // added to its epoll set; written by the watch's owner
+  };
+
+  // The reports one readiness thread took in one wait; its own, except that CheckReadiness
+  // may take the ones not yet run. Guarded by mu_.
+  struct Batch {
+    epoll_event events[kBatch];
+    int next = 0, count = 0;
+    bool inHandler = false;
+    uint64_t begun = 0, begunAtCheck = 0;  // handlers begun, and at the watchdog's last look
   };
 
   // Lock held. Brings the readiness threads up to their minimum; a thread that cannot be started
@@ -209,30 +243,56 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     return true;
   }
 
-  // A readiness thread: waits in readyfd_ itself and runs the handler of what it learns of.
+  // A readiness thread: waits in readyfd_ itself and runs the handlers of what it learns of.
+  // One wait takes up to kBatch reports, run one after the other, so that a busy server does not
+  // pay a wait and a wake-up for every report; reports of a handler that blocks are handed on
+  // (CheckReadiness).
   void ReadinessLoop(uint64_t generation) {
+    Batch batch;
+    {
+      std::lock_guard lock(mu_);
+      batches_.push_back(&batch);
+    }
+    epoll_event got[kBatch];
     for (;;) {
-      epoll_event event{};
-      const int n = ::epoll_wait(readyfd_, &event, 1, -1);
       if (quit_.load()) break;
-      if (n <= 0 || event.data.u64 == kWakeId) continue;
-      std::shared_ptr<Handler> handler;
+      std::shared_ptr<Entry> entry;
+      epoll_event event{};
       {
         std::lock_guard lock(mu_);
-        auto it = watches_.find(event.data.u64);
-        if (it != watches_.end()) handler = it->second.handler;
-        --idleReadiness_;
+        if (batch.next >= batch.count) TakeHanded(batch);
+        if (batch.next < batch.count) {
+          event = batch.events[batch.next++];
+          ++batch.begun;
+          batch.inHandler = true;
+          auto it = watches_.find(event.data.u64);
+          if (it != watches_.end()) entry = it->second;
+          --idleReadiness_;
+        }
       }
-      if (handler) {
+      if (!batch.inHandler) {
+        const int n = ::epoll_wait(readyfd_, got, kBatch, -1);
+        std::lock_guard lock(mu_);
+        batch.next = batch.count = 0;
+        for (int i = 0; i < n; ++i) {
+          if (got[i].data.u64 != kWakeId && got[i].data.u64 != kHandedId) {
+            batch.events[batch.count++] = got[i];
+          }
+        }
+        continue;
+      }
+      if (entry) {
         try {
-          (*handler)(event.events);
+          entry->handler(event.events);
         } catch (const std::exception& e) {
           LogException("Notification", e);
         }
       }
-      handler.reset();
+      entry.reset();
       std::lock_guard lock(mu_);
+      batch.inHandler = false;
       if (generation != generation_) {
+        LeaveBatch(batch);
         doneCv_.notify_all();
         return;  // written off by a Stop while in the handler
       }
@@ -240,6 +300,7 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
       ++readinessHandled_;
     }
     std::lock_guard lock(mu_);
+    LeaveBatch(batch);
     // A thread outlasting a Stop's wait was already written off.
     if (generation == generation_) {
       --readinessThreads_;
@@ -248,10 +309,45 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     doneCv_.notify_all();
   }
 
-  // Notifier thread: one more readiness thread when every one was busy in handlers since the
-  // last look without finishing any.
+  // Lock held. Fills an empty batch from the reports handed on, and empties the eventfd that
+  // announces them once none is left.
+  void TakeHanded(Batch& batch) {
+    batch.next = batch.count = 0;
+    while (!handed_.empty() && batch.count < kBatch) {
+      batch.events[batch.count++] = handed_.front();
+      handed_.pop_front();
+    }
+    if (handed_.empty()) {
+      uint64_t count;
+      [[maybe_unused]] ssize_t r = ::read(handedfd_, &count, sizeof count);
+    }
+  }
+
+  // Lock held. Hands the batch's reports not yet run to the other readiness threads.
+  void HandOn(Batch& batch) {
+    if (batch.next >= batch.count) return;
+    handed_.insert(handed_.end(), batch.events + batch.next, batch.events + batch.count);
+    batch.count = batch.next;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(handedfd_, &one, sizeof one);
+  }
+
+  // Lock held. A thread that ends takes its batch off the list; reports it did not run wait for
+  // the next readiness thread (a report that is lost would never be armed again).
+  void LeaveBatch(Batch& batch) {
+    HandOn(batch);
+    batches_.erase(std::find(batches_.begin(), batches_.end(), &batch));
+  }
+
+  // Notifier thread: the reports behind a handler that has run since the last look are handed
+  // on, and one more readiness thread starts when every one was busy in handlers since the last
+  // look without finishing any.
   void CheckReadiness() {
     std::lock_guard lock(mu_);
+    for (Batch* batch : batches_) {
+      if (batch->inHandler && batch->begun == batch->begunAtCheck) HandOn(*batch);
+      batch->begunAtCheck = batch->begun;
+    }
     if (readinessThreads_ > 0 && idleReadiness_ == 0 && readinessHandled_ == handledAtCheck_ &&
         readinessThreads_ < kMaxReadinessThreads) {
       StartReadinessThread();
@@ -296,15 +392,15 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
           [[maybe_unused]] ssize_t r = ::read(wakefd_, &count, sizeof count);
           continue;
         }
-        std::shared_ptr<Handler> handler;
+        std::shared_ptr<Entry> entry;
         {
           std::lock_guard lock(mu_);
           auto it = watches_.find(events[i].data.u64);
-          if (it != watches_.end()) handler = it->second.handler;
+          if (it != watches_.end()) entry = it->second;
         }
-        if (!handler) continue;
+        if (!entry) continue;
         try {
-          (*handler)(events[i].events);
+          entry->handler(events[i].events);
         } catch (const std::exception& e) {
           LogException("Notification", e);
         }
@@ -326,7 +422,7 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
   mutable std::mutex mu_;                         // guards everything below
   int epfd_ = -1;
   int wakefd_ = -1;
-  std::unordered_map<WatchId, Entry> watches_;
+  std::unordered_map<WatchId, std::shared_ptr<Entry>> watches_;
   WatchId nextWatch_ = 1;
   std::thread thread_;
   std::thread::id threadId_;
@@ -337,6 +433,9 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
   // The readiness threads' epoll set and the eventfd that ends their waits; created with epfd_.
   int readyfd_ = -1;
   int stopfd_ = -1;
+  std::vector<Batch*> batches_;     // every running readiness thread's
+  std::deque<epoll_event> handed_;  // reports taken from a batch whose handler blocks
+  int handedfd_ = -1;               // readable while handed_ holds reports; created with epfd_
   int oneShotWatches_ = 0;
   int readinessThreads_ = 0;  // running and not written off by a Stop
   int idleReadiness_ = 0;     // of those, waiting in epoll_wait

@@ -20,10 +20,18 @@ using WatchId = uint64_t;
 // themselves, on a second epoll set: the thread that learns of a readiness runs its handler, and
 // that handler may run program code (a connection's job, see JobQueue::RunOrPost) and may block.
 // A watch reports one readiness and then nothing until Rearm, so one handler call per watch runs
-// at a time. There are at least kMinReadinessThreads of them; when every one is busy in a handler
-// and none finished one since the notifier thread's last look (every kReadinessCheck), one more
-// is started, up to kMaxReadinessThreads, so that handlers that block do not stall the others.
-// They end only with Stop.
+// at a time. A thread takes every report that is ready in one wait (up to 16) and runs them one
+// after the other; reports still waiting behind a handler that has not returned by the notifier
+// thread's next look (every kReadinessCheck) are handed to another readiness thread. There are at
+// least kMinReadinessThreads of them; when every one is busy in a handler and none finished one
+// since the last look, one more is started, up to kMaxReadinessThreads, so that handlers that
+// block do not stall the others. They end only with Stop; reports they took and did not run wait
+// for the next Start.
+//
+// A watch's Modify or Rearm must not run at the same time as its Unwatch or Forget: its owner
+// calls them from one thread at a time (a connection's or the listener's jobs), since the kernel
+// is told outside the notifier's lock and an fd closed and reused meanwhile would be re-armed for
+// somebody else.
 class Notifier {
  public:
   // Called with the epoll event mask (EPOLLIN, EPOLLOUT, EPOLLHUP, ...).

@@ -1,9 +1,11 @@
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -137,6 +139,46 @@ TEST(NotifierTest, OneShotWatchReportsOncePerArmOnAReadinessThread) {
   notifier.Unwatch(idB);
   notifier.Stop();
   for (int fd : {a[0], a[1], b[0], b[1]}) ::close(fd);
+}
+
+// One wait takes every report that is ready, and they run one after the other on that thread.
+// When the handler of one of them blocks, the others it took are still served, on another
+// readiness thread, instead of waiting behind it.
+TEST(NotifierTest, ReportsTakenTogetherAreNotHeldBehindAHandlerThatBlocks) {
+  Notifier notifier;
+  std::vector<std::array<int, 2>> pipes(10);
+  for (auto& p : pipes) ASSERT_EQ(::pipe(p.data()), 0);
+  std::vector<WatchId> ids;
+  // Both readiness threads held first, so that the reports below pile up and are taken together.
+  std::promise<void> open;
+  std::shared_future<void> opened = open.get_future().share();
+  std::atomic<int> held{0};
+  for (int g = 0; g < Notifier::kMinReadinessThreads; ++g) {
+    ids.push_back(notifier.WatchOneShot(pipes[g][0], EPOLLIN, [&](uint32_t) {
+      ++held;
+      opened.wait();
+    }));
+    ASSERT_EQ(::write(pipes[g][1], "g", 1), 1);
+  }
+  ASSERT_TRUE(WaitFor([&] { return held == Notifier::kMinReadinessThreads; }));
+  const int reports = static_cast<int>(pipes.size()) - Notifier::kMinReadinessThreads;
+  std::atomic<int> ran{0};
+  std::atomic<bool> first{true};
+  for (size_t i = Notifier::kMinReadinessThreads; i < pipes.size(); ++i) {
+    ASSERT_EQ(::write(pipes[i][1], "x", 1), 1);
+    ids.push_back(notifier.WatchOneShot(pipes[i][0], EPOLLIN, [&](uint32_t) {
+      if (first.exchange(false)) WaitFor([&] { return ran == reports - 1; });  // the others first
+      ++ran;
+    }));
+  }
+  open.set_value();
+  EXPECT_TRUE(WaitFor([&] { return ran == reports; }, 5s)) << ran << " of " << reports;
+  for (WatchId id : ids) notifier.Unwatch(id);
+  notifier.Stop();
+  for (auto& p : pipes) {
+    ::close(p[0]);
+    ::close(p[1]);
+  }
 }
 
 // A socket is set up with a watch of no events and armed when its set-up ends; until then even
