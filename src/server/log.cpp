@@ -140,7 +140,7 @@ LogWriter::LogWriter(Options options)
 
 LogWriter::~LogWriter() {
   std::lock_guard lock(mutex_);
-  CloseLocked();
+  CloseFile();
 }
 
 void LogWriter::Start() {
@@ -186,22 +186,22 @@ const std::string& LogWriter::FolderLocked() {
   return folder_;
 }
 
-void LogWriter::CloseLocked() {
+void LogWriter::CloseFile() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   openPath_.clear();
 }
 
-void LogWriter::AppendLocked(const std::string& path, std::string_view data) {
+void LogWriter::AppendToFile(const std::string& path, std::string_view data) {
   const auto now = options_.ticks();
-  if (fd_ >= 0 && path != openPath_) CloseLocked();
+  if (fd_ >= 0 && path != openPath_) CloseFile();
   if (fd_ >= 0 && now - checkedAt_ >= kRecheckInterval) {
     // Moved away or deleted: the name no longer leads to the open file.
     checkedAt_ = now;
     struct stat named {};
     if (::stat(path.c_str(), &named) != 0 || static_cast<uint64_t>(named.st_dev) != openDevice_ ||
         static_cast<uint64_t>(named.st_ino) != openInode_) {
-      CloseLocked();
+      CloseFile();
     }
   }
   if (fd_ < 0) {
@@ -226,7 +226,7 @@ void LogWriter::AppendLocked(const std::string& path, std::string_view data) {
     const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      CloseLocked();  // the next line starts over with a fresh open
+      CloseFile();  // the next line starts over with a fresh open
       return;
     }
     done += static_cast<size_t>(n);
@@ -235,7 +235,7 @@ void LogWriter::AppendLocked(const std::string& path, std::string_view data) {
 
 void LogWriter::WriteLine(std::string_view text, std::string_view name, const std::exception* e) {
   try {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (!started_) return;
     // One reading per line: the stamp and the file's date must agree around midnight.
     const LocalTime now = options_.clock();
@@ -243,7 +243,8 @@ void LogWriter::WriteLine(std::string_view text, std::string_view name, const st
       stamp_ = Stamp(now);
       stampTime_ = now;
     }
-    std::string line;
+    PendingLine pending;
+    std::string& line = pending.line;
     line.reserve(stamp_.size() + text.size() + 2);
     line += stamp_;
     line += text;
@@ -255,7 +256,8 @@ void LogWriter::WriteLine(std::string_view text, std::string_view name, const st
     }
     line += "\r\n";
 
-    std::string file = FolderLocked();
+    std::string& file = pending.file;
+    file = FolderLocked();
     file += programName_;
     if (!e) {
       file += '.';
@@ -266,9 +268,40 @@ void LogWriter::WriteLine(std::string_view text, std::string_view name, const st
       file += name;
     }
     file += ".log";
-    AppendLocked(file, line);
+    pending_.push_back(std::move(pending));
+    // A thread writing now writes this line too, right after its own: the caller does not wait
+    // for the file while another one does, and lines that come together leave in one write.
+    if (writing_) return;
+    writing_ = true;
+    struct Done {
+      LogWriter& writer;
+      std::unique_lock<std::mutex>& lock;
+      ~Done() {
+        if (!lock.owns_lock()) lock.lock();
+        writer.writing_ = false;
+      }
+    } done{*this, lock};
+    std::vector<PendingLine> batch;
+    while (!pending_.empty()) {
+      batch.swap(pending_);
+      lock.unlock();
+      WriteBatch(batch);
+      batch.clear();
+      lock.lock();
+    }
   } catch (...) {
     // A log line is never worth failing the caller over.
+  }
+}
+
+void LogWriter::WriteBatch(const std::vector<PendingLine>& batch) {
+  std::string data;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    data += batch[i].line;
+    if (i + 1 == batch.size() || batch[i + 1].file != batch[i].file) {
+      AppendToFile(batch[i].file, data);
+      data.clear();
+    }
   }
 }
 

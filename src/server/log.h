@@ -1,10 +1,12 @@
 // The web log: time-stamped lines appended to daily files, one process-wide writer.
 //
 // Thread safety: every member of LogWriter may be called from any thread. One mutex per writer
-// guards all of its state and is held for the whole of each write (clock reading, folder
-// computation, open, write), so lines never interleave and appear in the order in which the
-// threads took the lock. Log and LogException never throw and never report failures: a line that
-// cannot be written is dropped and the next one is tried normally.
+// guards its state; a line is stamped and queued under it, in the order in which the threads
+// took it, and one thread at a time writes the queue out, so lines never interleave and keep that
+// order. A line queued while another thread writes is written by that thread, right after what
+// it is writing: the call returns at once and the line follows within that write. Log and
+// LogException never throw and never report failures: a line that cannot be written is dropped
+// and the next one is tried normally.
 //
 // The file of the last line stays open, appended to, until a line goes to another file (a new day,
 // another folder or name). Another program may still read, move or delete it at any time: at most
@@ -20,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vidoria {
 
@@ -65,25 +68,33 @@ class LogWriter {
   void LogException(std::string_view text, const std::exception& e, std::string_view name = {});
 
  private:
+  struct PendingLine {
+    std::string file;
+    std::string line;
+  };
   void WriteLine(std::string_view text, std::string_view name, const std::exception* e);
+  // The writing thread's (writing_), without the mutex: appends each run of lines for one file.
+  void WriteBatch(const std::vector<PendingLine>& batch);
   const std::string& FolderLocked();
-  // Mutex held. Appends to `path`, opening it (again) when needed.
-  void AppendLocked(const std::string& path, std::string_view data);
-  void CloseLocked();
+  // The writing thread's. Appends to `path`, opening it (again) when needed.
+  void AppendToFile(const std::string& path, std::string_view data);
+  void CloseFile();
 
   const Options options_;
   const std::string programName_;  // the program file's name, the start of every file's name
-  mutable std::mutex mutex_;       // guards every field below
+  mutable std::mutex mutex_;       // guards the fields up to the file of the last line
   bool started_ = false;
   std::string folder_;
+  // The stamp of the last line and the second it stands for.
+  LocalTime stampTime_{};
+  std::string stamp_;
+  std::vector<PendingLine> pending_;  // stamped, not yet handed to a writing thread
+  bool writing_ = false;              // a thread is writing: it alone uses the fields below
   // The file of the last line: its name, descriptor (-1: none), identity and last check.
   std::string openPath_;
   int fd_ = -1;
   uint64_t openDevice_ = 0, openInode_ = 0;
   std::chrono::steady_clock::time_point checkedAt_;
-  // The stamp of the last line and the second it stands for.
-  LocalTime stampTime_{};
-  std::string stamp_;
 };
 
 // The process-wide writer with all defaults, created at first use. It is never destroyed, so
