@@ -23,7 +23,7 @@ namespace vidoria {
 
 class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
  public:
-  Impl() : timers_(&Timers::Clock::now, [this] { WakeOrStart(); }) {}
+  Impl() : timers_(&Timers::Clock::now, [this](Timers::Clock::time_point at) { WakeFor(at); }) {}
 
   ~Impl() {
     if (epfd_ >= 0) ::close(epfd_);
@@ -317,7 +317,8 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
       batch.events[batch.count++] = handed_.front();
       handed_.pop_front();
     }
-    if (handed_.empty()) {
+    if (handed_.empty() && handedAnnounced_) {
+      handedAnnounced_ = false;
       uint64_t count;
       [[maybe_unused]] ssize_t r = ::read(handedfd_, &count, sizeof count);
     }
@@ -328,6 +329,7 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     if (batch.next >= batch.count) return;
     handed_.insert(handed_.end(), batch.events + batch.next, batch.events + batch.count);
     batch.count = batch.next;
+    handedAnnounced_ = true;
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(handedfd_, &one, sizeof one);
   }
@@ -361,16 +363,22 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     [[maybe_unused]] ssize_t n = ::write(wakefd_, &one, sizeof one);
   }
 
-  // A timer was armed earlier than every other: the loop must recompute its wait.
-  void WakeOrStart() {
+  // A timer was armed earlier than every other: the loop must recompute its wait, unless it
+  // already plans to look again by then (it does every kReadinessCheck while readiness threads
+  // run, and every new connection arms a timer).
+  void WakeFor(Timers::Clock::time_point at) {
     Start();
-    Wake();
+    const Timers::Clock::rep planned = plannedLook_.load();
+    if (planned == 0 || at.time_since_epoch().count() < planned) Wake();
   }
 
   void Loop() {
     epoll_event events[128];
     while (!quit_.load()) {
       int timeout = -1;
+      // Cleared before the ticks are read: a timer armed from now on wakes the loop unless the
+      // wait computed below already ends before its tick.
+      plannedLook_.store(0);
       auto next = timers_.NextTick();
       const auto now = Timers::Clock::now();
       if (HasReadinessThreads()) {
@@ -380,6 +388,7 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
         }
         next = std::min(next, nextReadinessCheck_);
       }
+      plannedLook_.store(next.time_since_epoch().count());
       if (next != Timers::Clock::time_point::max()) {
         const auto left = next - Timers::Clock::now();
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
@@ -419,7 +428,10 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
 
   Timers timers_;
   Timers::Clock::time_point nextReadinessCheck_;  // the notifier thread's own
-  mutable std::mutex mu_;                         // guards everything below
+  // When the notifier thread's wait ends (clock ticks; 0 while it is computing it): written by
+  // the notifier thread, read by threads arming timers.
+  std::atomic<Timers::Clock::rep> plannedLook_{0};
+  mutable std::mutex mu_;  // guards everything below
   int epfd_ = -1;
   int wakefd_ = -1;
   std::unordered_map<WatchId, std::shared_ptr<Entry>> watches_;
@@ -435,6 +447,7 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
   int stopfd_ = -1;
   std::vector<Batch*> batches_;     // every running readiness thread's
   std::deque<epoll_event> handed_;  // reports taken from a batch whose handler blocks
+  bool handedAnnounced_ = false;    // handedfd_ was written and not yet emptied
   int handedfd_ = -1;               // readable while handed_ holds reports; created with epfd_
   int oneShotWatches_ = 0;
   int readinessThreads_ = 0;  // running and not written off by a Stop

@@ -88,6 +88,29 @@ TEST(NotifierTest, TickBecomesAJobOnItsQueue) {
   EXPECT_TRUE(future.get());
 }
 
+// The thread waits for the earliest tick; one armed earlier, from another thread, must cut the
+// wait short, whether the thread waits for a timer or for readiness threads' next look.
+TEST(NotifierTest, ATimerArmedEarlierThanTheWaitFiresOnTime) {
+  for (const bool readinessThreads : {false, true}) {
+    Notifier notifier;
+    int pair[2];
+    ASSERT_EQ(::pipe(pair), 0);
+    WatchId watch = 0;
+    if (readinessThreads) watch = notifier.WatchOneShot(pair[0], 0, [](uint32_t) {});
+    Timers& timers = notifier.GetTimers();
+    timers.Enable(timers.Create(), 30s, true, true, [] {});
+    std::this_thread::sleep_for(20ms);  // the thread is in its long wait
+    std::promise<void> fired;
+    timers.Enable(timers.Create(), 5ms, true, true, [&] { fired.set_value(); });
+    // Well before the long tick, which the thread would otherwise have waited for.
+    ASSERT_EQ(fired.get_future().wait_for(10s), std::future_status::ready) << readinessThreads;
+    if (watch) notifier.Unwatch(watch);
+    notifier.Stop();
+    ::close(pair[0]);
+    ::close(pair[1]);
+  }
+}
+
 TEST(NotifierTest, StopsAndStartsAgainKeepingItsTimers) {
   Notifier notifier;
   std::atomic<int> fired{0};

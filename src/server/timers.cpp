@@ -6,7 +6,7 @@
 
 namespace vidoria {
 
-Timers::Timers(std::function<Clock::time_point()> now, std::function<void()> wake)
+Timers::Timers(std::function<Clock::time_point()> now, Wake wake)
     : now_(std::move(now)), wake_(std::move(wake)) {}
 
 TimerId Timers::Create(Callback callback) {
@@ -40,6 +40,7 @@ void Timers::Arm(TimerId id, std::chrono::milliseconds interval, bool autoDisabl
   // A zero period would tick without pause; like a system timer, round up to the shortest one.
   interval = std::max(interval, std::chrono::milliseconds(1));
   bool earliest = false;
+  Clock::time_point at;
   {
     std::lock_guard lock(mu_);
     auto it = timers_.find(id);
@@ -58,9 +59,10 @@ void Timers::Arm(TimerId id, std::chrono::milliseconds interval, bool autoDisabl
     DropStaleTicks();
     CompactTicksIfMostlyStale();
     earliest = ticks_.empty() || t.nextTick < ticks_.front().at;
+    at = t.nextTick;
     PushTick({t.nextTick, id, t.generation});
   }
-  if (earliest && wake_) wake_();
+  if (earliest && wake_) wake_(at);
 }
 
 void Timers::Reset(TimerId id) {

@@ -31,10 +31,10 @@ class Timers {
   using Callback = std::function<void()>;
   using JobFactory = std::function<std::unique_ptr<Job>()>;
 
-  // `now` is the clock (tests inject one); `wake` is called when a new tick is due earlier than
-  // every tick scheduled before, so that the thread waiting for ticks can wait less.
-  explicit Timers(std::function<Clock::time_point()> now = &Clock::now,
-                  std::function<void()> wake = {});
+  // `now` is the clock (tests inject one); `wake` is called with a new tick's time when it is due
+  // earlier than every tick scheduled before, so that the thread waiting for ticks can wait less.
+  using Wake = std::function<void(Clock::time_point)>;
+  explicit Timers(std::function<Clock::time_point()> now = &Clock::now, Wake wake = {});
 
   // `callback` is what Restart arms the timer with; Enable replaces it.
   TimerId Create(Callback callback = {});
@@ -110,7 +110,7 @@ class Timers {
   static Clock::time_point DeadlineOf(const Timer& t);
 
   const std::function<Clock::time_point()> now_;
-  const std::function<void()> wake_;
+  const Wake wake_;
   mutable std::mutex mu_;  // the timer registry lock: guards everything below
   std::unordered_map<TimerId, Timer> timers_;
   mutable std::vector<Tick> ticks_;  // a heap by std::greater: the earliest tick first
