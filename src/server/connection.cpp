@@ -143,12 +143,9 @@ void Connection::InitStep() {
     if (auto queue = weak.lock()) static_cast<ConnectionQueue&>(*queue).Notify(events);
   });
 
-  std::string port;
-  if (socket_->LocalName(localAddr_, port) && localAddr_ != "0.0.0.0") {
-    localPort_ = port;  // from here on ConnectingFired()
-    socket_->PeerName(peerAddr_, peerPort_);
-    RunEvent(settings_.events.onConnecting);
-  }
+  connectingFired_ = true;
+  socket_->PeerName(peerAddr_, peerPort_);
+  RunEvent(settings_.events.onConnecting);
 
   phase_ = Phase::kOpen;
   idle_.Start([weak] {
@@ -158,6 +155,25 @@ void Connection::InitStep() {
   });
   idle_.Apply(settings_.timeout.afterConnecting);
   RunEvent(settings_.events.onClientConnect);
+}
+
+void Connection::LearnLocalName() const {
+  if (localKnown_) return;
+  localKnown_ = true;
+  if (!socket_->LocalName(localAddr_, localPort_)) {
+    localAddr_.clear();
+    localPort_.clear();
+  }
+}
+
+const std::string& Connection::LocalAddr() const {
+  LearnLocalName();
+  return localAddr_;
+}
+
+const std::string& Connection::LocalPort() const {
+  LearnLocalName();
+  return localPort_;
 }
 
 void Connection::Establish() {

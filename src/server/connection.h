@@ -64,8 +64,10 @@ class Connection {
 
   const std::string& PeerAddr() const { return peerAddr_; }
   const std::string& PeerPort() const { return peerPort_; }
-  const std::string& LocalAddr() const { return localAddr_; }
-  const std::string& LocalPort() const { return localPort_; }
+  // Asked of the socket at the first call (a system call on a socket accepted on every address,
+  // which few requests need); empty when the socket cannot tell.
+  const std::string& LocalAddr() const;
+  const std::string& LocalPort() const;
   uint32_t DataIn() const { return dataIn_; }    // bytes of the last receive
   uint32_t DataOut() const { return dataOut_; }  // bytes of the last send
   int64_t TotalDataIn() const { return totalIn_; }
@@ -180,8 +182,10 @@ class Connection {
   void InvalidRequestStep();
   void RunEventAndFlush(const ConnectionHandler& handler);
   void ReleaseSessionLock();
-  // Connecting fired exactly when the local address was known and specific.
-  bool ConnectingFired() const { return !localPort_.empty(); }
+  // Connecting fires for every socket the server accepted: its own end is always a specific
+  // address, read when somebody asks for it.
+  bool ConnectingFired() const { return connectingFired_; }
+  void LearnLocalName() const;
 
   // At the end of each message: arms the socket for the one report the connection waits for now.
   void RearmSocket();
@@ -208,7 +212,10 @@ class Connection {
   bool dataSentInline_ = false;  // a data-sent step waits to run at the end of Handle
   int inlineBudget_ = 0;         // data-sent steps Handle may still run inline
   DataProvider* active_ = nullptr;
-  std::string peerAddr_, peerPort_, localAddr_, localPort_;
+  bool connectingFired_ = false;
+  std::string peerAddr_, peerPort_;
+  mutable bool localKnown_ = false;  // localAddr_ and localPort_ asked of the socket
+  mutable std::string localAddr_, localPort_;
   uint32_t dataIn_ = 0, dataOut_ = 0;
   int64_t totalIn_ = 0, totalOut_ = 0;
 };

@@ -244,21 +244,24 @@ void HttpServer::CreateListeningSocket() {
     // Served by the readiness threads, one report per arming: the thread that learns of new
     // connections accepts and sets them up itself (when the listener's queue is idle), without
     // handing the work to a worker first.
-    listenWatch_ = core_.notifier.WatchOneShot(fd, EPOLLIN, [this, weak](uint32_t ev) {
-      auto queue = weak.lock();
-      if (!queue) return;
-      if (ev & (EPOLLHUP | EPOLLERR)) {
-        queue->RunOrPost(MakeJob([this](JobQueue&) {
-          ListenLostJob();
-          AfterListenerEvent();
-        }));
-      } else {
-        queue->RunOrPost(MakeJob([this](JobQueue&) {
-          ArmListener(AcceptJob());
-          AfterListenerEvent();
-        }));
-      }
-    });
+    listenWatch_ = core_.notifier.WatchOneShot(
+        fd, EPOLLIN,
+        [this, weak](uint32_t ev) {
+          auto queue = weak.lock();
+          if (!queue) return;
+          if (ev & (EPOLLHUP | EPOLLERR)) {
+            queue->RunOrPost(MakeJob([this](JobQueue&) {
+              ListenLostJob();
+              AfterListenerEvent();
+            }));
+          } else {
+            queue->RunOrPost(MakeJob([this](JobQueue&) {
+              ArmListener(AcceptJob());
+              AfterListenerEvent();
+            }));
+          }
+        },
+        /*first=*/true);
   } catch (const EOutOfResources&) {
     throw SocketError(errno, "WSAASyncSelect");
   }

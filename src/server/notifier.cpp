@@ -102,12 +102,12 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     return id;
   }
 
-  WatchId WatchOneShot(int fd, uint32_t events, Handler handler) {
+  WatchId WatchOneShot(int fd, uint32_t events, Handler handler, bool first) {
     Start();
     std::lock_guard lock(mu_);
     StartReadinessThreads();
     if (readinessThreads_ == 0) throw EOutOfResources("No readiness thread");
-    WatchId id = nextWatch_++;
+    WatchId id = nextWatch_++ | (first ? kFirstBit : 0);
     // Entered first: a report may come before epoll_ctl returns.
     auto entry = std::make_shared<Entry>(fd, std::move(handler), true, false);
     watches_.emplace(id, entry);
@@ -201,7 +201,8 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
 
  private:
   static constexpr uint64_t kWakeId = 0;
-  static constexpr uint64_t kHandedId = UINT64_MAX;  // watch ids count up from 1
+  static constexpr uint64_t kHandedId = UINT64_MAX;         // watch ids count up from 1
+  static constexpr uint64_t kFirstBit = uint64_t{1} << 62;  // in the ids of `first` watches
   static constexpr int kBatch = 16;
   // Shared by the table and the reports and armings under way, which use it without the lock.
   struct Entry {
@@ -274,9 +275,12 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
         const int n = ::epoll_wait(readyfd_, got, kBatch, -1);
         std::lock_guard lock(mu_);
         batch.next = batch.count = 0;
+        int firsts = 0;
         for (int i = 0; i < n; ++i) {
-          if (got[i].data.u64 != kWakeId && got[i].data.u64 != kHandedId) {
-            batch.events[batch.count++] = got[i];
+          if (got[i].data.u64 == kWakeId || got[i].data.u64 == kHandedId) continue;
+          batch.events[batch.count++] = got[i];
+          if (got[i].data.u64 & kFirstBit) {
+            std::swap(batch.events[firsts++], batch.events[batch.count - 1]);
           }
         }
         continue;
@@ -484,8 +488,8 @@ void Notifier::Forget(WatchId id) {
 Timers& Notifier::GetTimers() {
   return impl_->GetTimers();
 }
-WatchId Notifier::WatchOneShot(int fd, uint32_t events, Handler handler) {
-  return impl_->WatchOneShot(fd, events, std::move(handler));
+WatchId Notifier::WatchOneShot(int fd, uint32_t events, Handler handler, bool first) {
+  return impl_->WatchOneShot(fd, events, std::move(handler), first);
 }
 void Notifier::Rearm(WatchId id, uint32_t events) {
   impl_->Modify(id, events);

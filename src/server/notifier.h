@@ -61,8 +61,10 @@ class Notifier {
   void Unwatch(WatchId id);
   // Registers `fd` for one report of `events`, delivered on a readiness thread; later reports
   // wait for Rearm. With `events` 0 nothing is reported (not even a hang-up) until the first
-  // Rearm. Throws as Watch, or EOutOfResources when no readiness thread can be started.
-  WatchId WatchOneShot(int fd, uint32_t events, Handler handler);
+  // Rearm. Throws as Watch, or EOutOfResources when no readiness thread can be started. The
+  // reports of a watch made `first` run before the others taken in the same wait (a listening
+  // socket, whose queue must not wait behind the answers of the connections it already gave).
+  WatchId WatchOneShot(int fd, uint32_t events, Handler handler, bool first = false);
   // Arms a one-shot watch again for `events`: readiness there is now is reported at once.
   void Rearm(WatchId id, uint32_t events);
   // Unwatch without a call to the kernel, for a one-shot watch that cannot report any more: its
