@@ -210,11 +210,11 @@ class Connection {
   int eventDepth_ = 0;
   bool handling_ = false;        // inside Handle
   bool dataSentInline_ = false;  // a data-sent step waits to run at the end of Handle
-  int inlineBudget_ = 0;         // data-sent steps Handle may still run inline
-  DataProvider* active_ = nullptr;
   bool connectingFired_ = false;
-  std::string peerAddr_, peerPort_;
   mutable bool localKnown_ = false;  // localAddr_ and localPort_ asked of the socket
+  int inlineBudget_ = 0;             // data-sent steps Handle may still run inline
+  DataProvider* active_ = nullptr;
+  std::string peerAddr_, peerPort_;
   mutable std::string localAddr_, localPort_;
   uint32_t dataIn_ = 0, dataOut_ = 0;
   int64_t totalIn_ = 0, totalOut_ = 0;
