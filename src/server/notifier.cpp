@@ -314,15 +314,15 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
   }
 
   // Lock held. Fills an empty batch from the reports handed on, and empties the eventfd that
-  // announces them once none is left.
+  // announces them when it takes the last one (every hand-on wrote it).
   void TakeHanded(Batch& batch) {
     batch.next = batch.count = 0;
+    if (handed_.empty()) return;
     while (!handed_.empty() && batch.count < kBatch) {
       batch.events[batch.count++] = handed_.front();
       handed_.pop_front();
     }
-    if (handed_.empty() && handedAnnounced_) {
-      handedAnnounced_ = false;
+    if (handed_.empty()) {
       uint64_t count;
       [[maybe_unused]] ssize_t r = ::read(handedfd_, &count, sizeof count);
     }
@@ -333,7 +333,6 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     if (batch.next >= batch.count) return;
     handed_.insert(handed_.end(), batch.events + batch.next, batch.events + batch.count);
     batch.count = batch.next;
-    handedAnnounced_ = true;
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(handedfd_, &one, sizeof one);
   }
@@ -451,7 +450,6 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
   int stopfd_ = -1;
   std::vector<Batch*> batches_;     // every running readiness thread's
   std::deque<epoll_event> handed_;  // reports taken from a batch whose handler blocks
-  bool handedAnnounced_ = false;    // handedfd_ was written and not yet emptied
   int handedfd_ = -1;               // readable while handed_ holds reports; created with epfd_
   int oneShotWatches_ = 0;
   int readinessThreads_ = 0;  // running and not written off by a Stop
