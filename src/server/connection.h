@@ -187,6 +187,10 @@ class Connection {
   bool ConnectingFired() const { return connectingFired_; }
   void LearnLocalName() const;
 
+  // At the end of each job: sends what the writer left waiting for bytes that did not follow.
+  void ReleaseHeldOutput() {
+    if (exchange_) exchange_->writer.ReleaseHeld();
+  }
   // At the end of each message: arms the socket for the one report the connection waits for now.
   void RearmSocket();
   void PostMessage(ConnectionMessage message, bool atHead = false);

@@ -36,10 +36,13 @@ bool ConnectionQueue::Work(Job& job) {
     if (auto* message = dynamic_cast<MessageJob*>(&job)) {
       messagesWaiting_.fetch_sub(1);
       if (connection_.Handle(message->Message())) return true;
+      connection_.ReleaseHeldOutput();
       if (!MessagesWaiting()) connection_.RearmSocket();
       return false;
     }
-    return JobQueue::Work(job);
+    if (JobQueue::Work(job)) return true;
+    connection_.ReleaseHeldOutput();
+    return false;
   } catch (...) {
     // An exception that escapes an event closes the connection, silently, with its events.
     try {

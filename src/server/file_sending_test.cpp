@@ -84,6 +84,7 @@ class HandReportedSocket final : public Socket {
   Result Send(const char* data, size_t size, bool more) override {
     return socket_->Send(data, size, more);
   }
+  void Push() override { socket_->Push(); }
   Result SendFile(int fd, int64_t offset, size_t size) override {
     const Result result = socket_->SendFile(fd, offset, size);
     if (result.status == Status::kWouldBlock) ++*refused_;
@@ -291,6 +292,42 @@ TEST_F(FileSendingTest, FileLeavesThroughAKernelSocketAcrossFullBuffers) {
     EXPECT_EQ(sent, static_cast<int64_t>(expected.size()));
     EXPECT_EQ(events_.back(), "data sent 300000");
   }
+}
+
+// A header written before its body waits in the kernel for the body's first bytes, so that both
+// leave in one packet. When the body waits for the client instead (here, for the request's own
+// body), the header must leave as its step ends, or each end waits for the other.
+TEST_F(FileSendingTest, AHeaderWhoseBodyWaitsForTheClientLeavesWhenItsStepEnds) {
+  DataProvider* provider = NewProvider();
+  provider->onCheckRequest = [](Connection& c) {
+    c.Accept();
+    c.Response().SetContentLength(4);
+    c.Write("");
+  };
+  provider->onDataReceived = [](Connection& c) {
+    if (c.Request().complete && !c.Response().Done()) c.Write("pong");
+  };
+  provider->SetServer(server_.get());
+  SocketPair pair;
+  auto socket = std::make_unique<HandReportedSocket>(pair.server);
+  const auto report = socket->handler_;
+  Connect(std::move(socket));
+  // Over loopback a send hands its bytes to the peer within the call: what is not there when
+  // the step has run is being held back.
+  auto arrived = [&pair] {
+    char buffer[256];
+    const ssize_t n = ::recv(pair.client, buffer, sizeof buffer, MSG_DONTWAIT);
+    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+  };
+  const std::string head = "POST /f HTTP/1.1\r\nContent-Length: 4\r\n\r\n";
+  ASSERT_EQ(::send(pair.client, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  (*report)(EPOLLIN);
+  Run();
+  EXPECT_EQ(arrived(), Head(4));
+  ASSERT_EQ(::send(pair.client, "ping", 4, 0), 4);
+  (*report)(EPOLLIN);
+  Run();
+  EXPECT_EQ(arrived(), "pong");
 }
 
 // A file shorter than its announced length (cut while the answer was under way), and one that

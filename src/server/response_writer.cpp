@@ -223,8 +223,10 @@ void ResponseWriter::TrySend() {
       // Text that ends where a file stretch begins is topped up from the file, and the two count
       // as one send: sends and their reports come out as if the bytes were all text.
       const bool topUp = chunk == tail && chunk < kSendBlock && fileLeft_ > 0;
-      sent = socket.Send(out_.data() + outPos_, chunk, topUp);
+      const bool more = topUp || (chunk == tail && contentToWrite_ > 0);
+      sent = socket.Send(out_.data() + outPos_, chunk, more);
       if (sent.status == Socket::Status::kDone) {
+        held_ = more;
         outPos_ += sent.bytes;
         if (outPos_ == out_.size()) {
           out_.clear();
@@ -232,13 +234,14 @@ void ResponseWriter::TrySend() {
         }
         if (topUp && sent.bytes == chunk) {
           // Whatever keeps the file's bytes back now shows again at the next turn.
-          const Socket::Result more =
+          const Socket::Result rest =
               socket.SendFile(file_.Fd(), fileOffset_,
                               std::min(static_cast<size_t>(fileLeft_), kSendBlock - chunk));
-          if (more.status == Socket::Status::kDone) {
-            fileOffset_ += static_cast<int64_t>(more.bytes);
-            fileLeft_ -= static_cast<int64_t>(more.bytes);
-            sent.bytes += more.bytes;
+          if (rest.status == Socket::Status::kDone) {
+            held_ = false;
+            fileOffset_ += static_cast<int64_t>(rest.bytes);
+            fileLeft_ -= static_cast<int64_t>(rest.bytes);
+            sent.bytes += rest.bytes;
           }
         }
       }
@@ -256,6 +259,7 @@ void ResponseWriter::TrySend() {
       }
       sent = socket.SendFile(file_.Fd(), fileOffset_, stretch + extra);
       if (sent.status == Socket::Status::kDone) {
+        held_ = false;
         const size_t own = std::min(sent.bytes, stretch);
         ahead_ = static_cast<int64_t>(sent.bytes - own);
         sent.bytes = own;
@@ -285,6 +289,12 @@ void ResponseWriter::TrySend() {
     dataSentQueued_ = true;
     connection_.AllOutputSent();
   }
+}
+
+void ResponseWriter::ReleaseHeld() {
+  if (!held_) return;
+  held_ = false;
+  if (connection_.Open() && !sendFailed_) connection_.socket_->Push();
 }
 
 void ResponseWriter::Delivered(size_t n) {

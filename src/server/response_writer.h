@@ -71,6 +71,10 @@ class ResponseWriter {
   // Hands waiting output to the socket until it is all taken or the socket would block; on
   // write readiness again. Posts the data-sent message once all output has left.
   void TrySend();
+  // A header sent while its body was still to be written waits in the kernel for that body's
+  // first bytes, so that both leave in one packet; this sends it alone when the job that wrote
+  // it ends without them. Called when each job of the connection ends.
+  void ReleaseHeld();
 
   // The data-sent message is being handled: the next complete send may post another one.
   void DataSentArrived() { dataSentQueued_ = false; }
@@ -118,6 +122,7 @@ class ResponseWriter {
   bool sendFailed_ = false;      // the peer is gone; its hang-up closes the connection
   bool sentSomething_ = false;   // any byte left through this connection
   bool dataSentQueued_ = false;  // a data-sent message waits in the queue
+  bool held_ = false;            // the last send asked the kernel to wait for more (ReleaseHeld)
 };
 
 }  // namespace vidoria

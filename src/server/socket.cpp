@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
@@ -125,6 +126,12 @@ class PosixSocket final : public Socket {
     if (n > 0) return {Status::kDone, static_cast<size_t>(n)};
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {Status::kWouldBlock, 0};
     return {Status::kFailed, 0};
+  }
+
+  void Push() override {
+    // Setting the option again sends what waits; the listening socket's own setting is on.
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   }
 
   Result SendFile(int fd, int64_t offset, size_t size) override {

@@ -50,6 +50,8 @@ class Socket {
   // Never raises SIGPIPE and never blocks. `more`: further bytes follow at once (a file's), so
   // these may wait for them to fill a packet.
   virtual Result Send(const char* data, size_t size, bool more) = 0;
+  // Sends at once what a Send with `more` left waiting for bytes that did not follow.
+  virtual void Push() {}
   // Sends up to `size` bytes of the file `fd` from `offset` (the descriptor's own position is
   // neither used nor moved), as Send does. This one reads the bytes and Sends them; the kernel
   // socket hands the file's pages over without copying them through the program.
