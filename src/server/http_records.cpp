@@ -165,7 +165,16 @@ void ServerRequest::SetMethod(std::string_view method) {
 void ServerRequest::SetFileName(std::string_view name) {
   if (fileName_ == rawPath_) rawPath_ = name;
   fileName_ = name;
+  upperKnown_ = false;
   if (filePath_) *filePath_ = SplitPath(fileName_);
+}
+
+const std::string& ServerRequest::UpperFileName() {
+  if (!upperKnown_) {
+    upperFileName_ = UpperCase(fileName_);
+    upperKnown_ = true;
+  }
+  return upperFileName_;
 }
 
 std::string ServerRequest::URI() {
@@ -195,6 +204,7 @@ void ServerRequest::ApplyFixup(const ServerRequestFixup& fixup) {
   if (fixup.upperCaseFileName) name = UpperCase(name);
   if (name != fileName_) {
     fileName_ = std::move(name);
+    upperKnown_ = false;
     if (filePath_) *filePath_ = SplitPath(fileName_);
   }
 }
@@ -207,6 +217,8 @@ void ServerRequest::Clear() {
   filePath_.reset();
   std::string().swap(method_);
   std::string().swap(fileName_);
+  std::string().swap(upperFileName_);
+  upperKnown_ = false;
   std::string().swap(rawPath_);
   close = false;
   started = false;

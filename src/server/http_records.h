@@ -81,6 +81,8 @@ class ServerRequest : public HttpHeader {
   const std::string& Method() const { return method_; }
   void SetMethod(std::string_view method);  // stored upper-cased
   const std::string& FileName() const { return fileName_; }
+  // FileName upper-cased, made once per name: every provider's check compares it.
+  const std::string& UpperFileName();
   // When FileName equals the raw path both take the new text; otherwise only FileName does.
   void SetFileName(std::string_view name);
   const std::string& RawPath() const { return rawPath_; }
@@ -122,6 +124,8 @@ class ServerRequest : public HttpHeader {
   std::unique_ptr<std::vector<std::string>> filePath_;
   std::string method_;
   std::string fileName_;
+  std::string upperFileName_;  // valid while upperKnown_
+  bool upperKnown_ = false;
   std::string rawPath_;
 };
 

@@ -87,6 +87,8 @@ void Info::Set(std::string_view name, Value value) {
       return;
     }
   }
+  // A request's record holds a handful of fields: room for them at once, not a regrowth each.
+  if (fields_.empty()) fields_.reserve(4);
   fields_.emplace_back(std::string(name), std::move(value));
 }
 

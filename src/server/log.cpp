@@ -256,7 +256,7 @@ void LogWriter::WriteLine(std::string_view text, std::string_view name, const st
     }
     line += "\r\n";
 
-    std::string& file = pending.file;
+    std::string& file = fileName_;
     file = FolderLocked();
     file += programName_;
     if (!e) {
@@ -268,6 +268,8 @@ void LogWriter::WriteLine(std::string_view text, std::string_view name, const st
       file += name;
     }
     file += ".log";
+    if (!lastFile_ || *lastFile_ != file) lastFile_ = std::make_shared<const std::string>(file);
+    pending.file = lastFile_;
     pending_.push_back(std::move(pending));
     // A thread writing now writes this line too, right after its own: the caller does not wait
     // for the file while another one does, and lines that come together leave in one write.
@@ -281,12 +283,11 @@ void LogWriter::WriteLine(std::string_view text, std::string_view name, const st
         writer.writing_ = false;
       }
     } done{*this, lock};
-    std::vector<PendingLine> batch;
     while (!pending_.empty()) {
-      batch.swap(pending_);
+      writingBatch_.swap(pending_);
       lock.unlock();
-      WriteBatch(batch);
-      batch.clear();
+      WriteBatch();
+      writingBatch_.clear();
       lock.lock();
     }
   } catch (...) {
@@ -294,14 +295,21 @@ void LogWriter::WriteLine(std::string_view text, std::string_view name, const st
   }
 }
 
-void LogWriter::WriteBatch(const std::vector<PendingLine>& batch) {
-  std::string data;
+void LogWriter::WriteBatch() {
+  const std::vector<PendingLine>& batch = writingBatch_;
+  size_t first = 0;  // of the run of lines for one file
   for (size_t i = 0; i < batch.size(); ++i) {
-    data += batch[i].line;
-    if (i + 1 == batch.size() || batch[i + 1].file != batch[i].file) {
-      AppendToFile(batch[i].file, data);
-      data.clear();
+    const bool sameFile = i + 1 < batch.size() && (batch[i + 1].file == batch[i].file ||
+                                                   *batch[i + 1].file == *batch[i].file);
+    if (sameFile) continue;
+    if (first == i) {
+      AppendToFile(*batch[i].file, batch[i].line);
+    } else {
+      batchText_.clear();
+      for (size_t j = first; j <= i; ++j) batchText_ += batch[j].line;
+      AppendToFile(*batch[i].file, batchText_);
     }
+    first = i + 1;
   }
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -69,12 +70,12 @@ class LogWriter {
 
  private:
   struct PendingLine {
-    std::string file;
+    std::shared_ptr<const std::string> file;  // shared by the lines of one file, mostly all
     std::string line;
   };
   void WriteLine(std::string_view text, std::string_view name, const std::exception* e);
   // The writing thread's (writing_), without the mutex: appends each run of lines for one file.
-  void WriteBatch(const std::vector<PendingLine>& batch);
+  void WriteBatch();
   const std::string& FolderLocked();
   // The writing thread's. Appends to `path`, opening it (again) when needed.
   void AppendToFile(const std::string& path, std::string_view data);
@@ -88,8 +89,13 @@ class LogWriter {
   // The stamp of the last line and the second it stands for.
   LocalTime stampTime_{};
   std::string stamp_;
-  std::vector<PendingLine> pending_;  // stamped, not yet handed to a writing thread
-  bool writing_ = false;              // a thread is writing: it alone uses the fields below
+  std::vector<PendingLine> pending_;             // stamped, not yet handed to a writing thread
+  std::string fileName_;                         // scratch for the name of a line's file
+  std::shared_ptr<const std::string> lastFile_;  // the name of the last line's file
+  bool writing_ = false;  // a thread is writing: it alone uses the fields below
+  // The lines being written and their text, kept with their room for the next batch.
+  std::vector<PendingLine> writingBatch_;
+  std::string batchText_;
   // The file of the last line: its name, descriptor (-1: none), identity and last check.
   std::string openPath_;
   int fd_ = -1;

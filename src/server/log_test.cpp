@@ -348,6 +348,54 @@ TEST_F(LogWriterTest, LinesFromManyThreadsStayWholeAndInOrder) {
   EXPECT_EQ(next, std::vector<int>(kThreads, kLines));
 }
 
+// Lines of several files that come together leave in one batch, run by run: each must reach its
+// own file, whole and in its thread's order.
+TEST_F(LogWriterTest, LinesForDifferentFilesTakenTogetherEachReachTheirOwn) {
+  constexpr int kThreads = 4;
+  constexpr int kLines = 1500;
+  const std::string names[] = {"", "a", "b"};
+  LogWriter writer({"/opt/server.exe", Path("tmp"), Readings({kMay3})});
+  writer.SetFolder(root_.string());
+  writer.Start();
+  std::latch go(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      go.arrive_and_wait();
+      for (int i = 0; i < kLines; ++i) {
+        const std::string& name = names[(t + i) % 3];
+        writer.Log("to " + (name.empty() ? std::string("day") : name) + " thread " +
+                       std::to_string(t) + " line " + std::to_string(i),
+                   name);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  size_t total = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string file =
+        name.empty() ? "server.exe.2012_05_03.log" : "server.exe.2012_05_03." + name + ".log";
+    std::vector<int> last(kThreads, -1);
+    for (const std::string& line : SplitCrLf(ReadFile(root_ / file))) {
+      int thread = -1, index = -1;
+      char to[8] = {};
+      ASSERT_EQ(std::sscanf(line.c_str(), "2012-05-03 07:08:09; to %7s thread %d line %d", to,
+                            &thread, &index),
+                3)
+          << line;
+      EXPECT_EQ(to, name.empty() ? std::string("day") : name) << line;
+      ASSERT_TRUE(thread >= 0 && thread < kThreads) << line;
+      EXPECT_EQ((thread + index) % 3, &name - names) << line;
+      EXPECT_GT(index, last[thread]) << "out of order: " << line;
+      last[thread] = index;
+      ++total;
+    }
+  }
+  EXPECT_EQ(total, size_t{kThreads * kLines});
+}
+
 TEST_F(LogWriterTest, ProcessLogNamesFilesAfterRunningProgram) {
   SetLogFolder(root_.string());
   EXPECT_EQ(LogFolder(), root_.string() + "/");

@@ -67,7 +67,7 @@ void FilesProvider::CheckRequest(Connection& c) {
   if (const size_t star = c.Request().FileName().find('*'); star != std::string::npos) {
     c.Request().SetFileName(TrimControl(std::string_view(c.Request().FileName()).substr(star + 1)));
   }
-  const std::string upper = UpperCase(c.Request().FileName());
+  const std::string& upper = c.Request().UpperFileName();
   const bool video = upper.find(".MP4") != std::string::npos;
   const bool image = upper.find(".JPG") != std::string::npos;
   // A TV's subtitles: only ever the file beside a listed video, named after it.

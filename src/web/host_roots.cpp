@@ -106,13 +106,14 @@ int64_t FileSizeOf(const std::string& path) {
 
 MappedPath MapRequestPath(std::string_view requestPath, const std::string& root,
                           const std::vector<std::string>& defaultPages) {
-  std::string p(requestPath);
-  std::replace(p.begin(), p.end(), '\\', '/');
-  if (const size_t star = p.find('*'); star != std::string::npos) {
-    p = std::string(TrimControl(std::string_view(p).substr(star + 1)));
+  if (const size_t star = requestPath.find('*'); star != std::string_view::npos) {
+    requestPath = TrimControl(requestPath.substr(star + 1));
   }
+  std::string p;
+  p.reserve(root.size() + requestPath.size());
+  p.append(root).append(requestPath);
+  std::replace(p.begin() + static_cast<std::ptrdiff_t>(root.size()), p.end(), '\\', '/');
   MappedPath mapped;
-  p.insert(0, root);
   mapped.full = NormalPath(p);
   // Compared exactly: on this platform "/Videos" and "/videos" are different folders.
   const bool inside =

@@ -11,7 +11,7 @@ namespace vidoria {
 
 ConnectionHandler ClaimWhen(std::function<bool(const std::string& upperName)> test) {
   return [test = std::move(test)](Connection& c) {
-    if (test(UpperCase(c.Request().FileName()))) c.Accept();
+    if (test(c.Request().UpperFileName())) c.Accept();
   };
 }
 
