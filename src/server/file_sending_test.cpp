@@ -85,6 +85,7 @@ class HandReportedSocket final : public Socket {
     return socket_->Send(data, size, more);
   }
   void Push() override { socket_->Push(); }
+  void Cork(bool on) override { socket_->Cork(on); }
   Result SendFile(int fd, int64_t offset, size_t size) override {
     const Result result = socket_->SendFile(fd, offset, size);
     if (result.status == Status::kWouldBlock) ++*refused_;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,6 +42,56 @@ TEST_F(HttpServerTest, AnswersCollectedOutputWithItsComputedLength) {
   TestClient client(port_);
   client.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(client.ReadUntil("def"), "HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 6\r\n\r\nabcdef");
+}
+
+// The last answer of a connection waits in the kernel to leave with the close. Bytes the client
+// sent that were never read turn that close into a reset, which would drop what still waits: the
+// answer must reach the client whole all the same, and the plain case in one piece with the end.
+TEST_F(HttpServerTest, TheLastAnswerReachesTheClientWholeThoughItsCloseResets) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool inHandler = false, extraSent = false;
+  const std::string body(5000, 'b');
+  DataProvider* provider = NewProvider();
+  provider->onCheckRequest = [](Connection& c) { c.Accept(); };
+  provider->onDataReceived = [&](Connection& c) {
+    if (!c.Request().complete) return;
+    if (c.Request().FileName() == "/held") {
+      std::unique_lock lock(mu);
+      inHandler = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return extraSent; });
+    }
+    c.Response().SetContentLength(static_cast<int64_t>(body.size()));
+    c.Write(body);
+  };
+  provider->SetServer(server_.get());
+  Start();
+  const std::string answer =
+      "HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 5000\r\nConnection: close\r\n\r\n" + body;
+  for (const bool unread : {false, true}) {
+    SCOPED_TRACE(unread ? "with unread bytes" : "plain");
+    TestClient client(port_);
+    client.Send(std::string("GET ") + (unread ? "/held" : "/plain") +
+                " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    if (unread) {
+      {
+        std::unique_lock lock(mu);
+        ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return inHandler; }));
+      }
+      // Read by nobody: the request is complete, and the connection closes after its answer.
+      client.Send("GET /next HTTP/1.1\r\n\r\n");
+      std::this_thread::sleep_for(20ms);
+      std::lock_guard lock(mu);
+      extraSent = true;
+      cv.notify_all();
+    }
+    const std::string received = client.ReadAtLeast(answer.size() + 1);
+    EXPECT_EQ(received.size(), answer.size());
+    EXPECT_TRUE(received == answer);
+    EXPECT_TRUE(client.ClosedByServer());
+  }
+  StopServer();
 }
 
 // A connect that arrives while the process has no descriptor to spare cannot be accepted; it

@@ -212,6 +212,12 @@ void ResponseWriter::TrySend() {
     ~Reset() { flag = false; }
   } reset{sending_};
   Socket& socket = *connection_.socket_;
+  // The last answer of a connection leaves together with the end of the stream: one packet
+  // instead of two for an answer that fits in one.
+  if (request_.close && !corked_ && (outPos_ < out_.size() || fileLeft_ > 0)) {
+    socket.Cork(true);
+    corked_ = true;
+  }
   // Raised before any send can find the buffer full, so that its write readiness is not skipped.
   if (outPos_ < out_.size() || fileLeft_ > 0) connection_.OutputWaiting(true);
   bool sentNow = false;
@@ -291,10 +297,21 @@ void ResponseWriter::TrySend() {
   }
 }
 
-void ResponseWriter::ReleaseHeld() {
-  if (!held_) return;
+void ResponseWriter::ReleaseHeld(bool closeWaiting) {
+  if (!held_ && !corked_) return;
+  if (!connection_.Open() || sendFailed_) {
+    held_ = corked_ = false;
+    return;
+  }
+  // The close that follows the answer's end sends what waits, with the end of the stream.
+  if (corked_ && (closeWaiting || (request_.close && response_.Sent()))) return;
   held_ = false;
-  if (connection_.Open() && !sendFailed_) connection_.socket_->Push();
+  if (corked_) {
+    corked_ = false;
+    connection_.socket_->Cork(false);
+    return;
+  }
+  connection_.socket_->Push();
 }
 
 void ResponseWriter::Delivered(size_t n) {

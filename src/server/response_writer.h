@@ -73,8 +73,10 @@ class ResponseWriter {
   void TrySend();
   // A header sent while its body was still to be written waits in the kernel for that body's
   // first bytes, so that both leave in one packet; this sends it alone when the job that wrote
-  // it ends without them. Called when each job of the connection ends.
-  void ReleaseHeld();
+  // it ends without them. The last answer of a connection waits for the close (`closeWaiting`:
+  // one is queued), unless the connection stays open after all. Called when each job of the
+  // connection ends.
+  void ReleaseHeld(bool closeWaiting);
 
   // The data-sent message is being handled: the next complete send may post another one.
   void DataSentArrived() { dataSentQueued_ = false; }
@@ -123,6 +125,7 @@ class ResponseWriter {
   bool sentSomething_ = false;   // any byte left through this connection
   bool dataSentQueued_ = false;  // a data-sent message waits in the queue
   bool held_ = false;            // the last send asked the kernel to wait for more (ReleaseHeld)
+  bool corked_ = false;          // the socket is corked for the connection's last answer
 };
 
 }  // namespace vidoria

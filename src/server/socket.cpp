@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -134,6 +135,12 @@ class PosixSocket final : public Socket {
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   }
 
+  void Cork(bool on) override {
+    const int value = on ? 1 : 0;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &value, sizeof value);
+    corked_ = on;
+  }
+
   Result SendFile(int fd, int64_t offset, size_t size) override {
     off_t position = static_cast<off_t>(offset);
     ssize_t n;
@@ -177,6 +184,9 @@ class PosixSocket final : public Socket {
     }
     // Our descriptor is the socket's only one (close-on-exec), so closing it sends the FIN and
     // takes it out of the epoll set at once, without a shutdown or an epoll call of its own.
+    // Unread bytes make the close a reset, which drops what still waits to be sent.
+    int unread = 0;
+    if (corked_ && (::ioctl(fd_, FIONREAD, &unread) != 0 || unread > 0)) Cork(false);
     ::close(fd_);
     fd_ = -1;
     if (watch_) notifier_->Forget(watch_);
@@ -191,6 +201,7 @@ class PosixSocket final : public Socket {
   std::shared_ptr<std::atomic<bool>> armed_ = std::make_shared<std::atomic<bool>>(false);
   Notifier* notifier_ = nullptr;
   WatchId watch_ = 0;
+  bool corked_ = false;  // Cork is on
 };
 
 }  // namespace
