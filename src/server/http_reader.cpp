@@ -161,35 +161,39 @@ bool HttpReader::ParseRequestLine(ServerRequest& request, ServerResponse& respon
   chunked_ = false;
   chunkPart_ = ChunkPart::kSizeLine;
   chunkRemaining_ = 0;
-  const std::string line = input_.substr(0, lineEnd);
-  Consume(lineEnd + 2);
+  // The line is read where it lies and taken from the input when it has been parsed.
+  const std::string_view line = std::string_view(input_).substr(0, lineEnd);
+  struct ConsumeLine {
+    HttpReader& reader;
+    size_t count;
+    ~ConsumeLine() { reader.Consume(count); }
+  } consume{*this, lineEnd + 2};
 
-  const std::string upper = UpperCase(line);
-  if (upper.find(" HTTP/") == std::string::npos && upper.find(" HTTPS/") == std::string::npos) {
+  if (!ContainsIgnoreCase(line, " HTTP/") && !ContainsIgnoreCase(line, " HTTPS/")) {
     request.SetFileName(line);
     return false;
   }
   request.started = true;
   request.active = true;
   const size_t first = line.find(' ');
-  request.SetMethod(TrimControl(std::string_view(line).substr(0, first)));
+  request.SetMethod(TrimControl(line.substr(0, first)));
   const size_t second = line.find(' ', first + 1);
-  if (second == std::string::npos) {
+  if (second == std::string_view::npos) {
     request.SetFileName(line.substr(first + 1));
     return false;
   }
-  const std::string target = line.substr(first + 1, second - first - 1);
-  const std::string protocol = line.substr(second + 1);
+  const std::string_view target = line.substr(first + 1, second - first - 1);
+  const std::string_view protocol = line.substr(second + 1);
   const size_t slash = protocol.find('/');
-  if (slash == std::string::npos) {
+  if (slash == std::string_view::npos) {
     request.SetFileName(target);
     return false;
   }
-  if (protocol.compare(slash + 1, 3, "1.0") == 0) request.close = true;
+  if (protocol.substr(slash + 1).starts_with("1.0")) request.close = true;
   const size_t question = target.find('?');
-  if (question != std::string::npos) {
-    request.Query().SetText(std::string_view(target).substr(question + 1));
-    request.SetFileName(std::string_view(target).substr(0, question));
+  if (question != std::string_view::npos) {
+    request.Query().SetText(target.substr(question + 1));
+    request.SetFileName(target.substr(0, question));
   } else {
     request.Query().Clear();
     request.SetFileName(target);

@@ -11,5 +11,6 @@ std::string_view TrimControl(std::string_view text);
 std::string UpperCase(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
+bool ContainsIgnoreCase(std::string_view text, std::string_view part);
 
 }  // namespace vidoria

@@ -54,10 +54,6 @@ struct Random {
   }
 };
 
-bool ContainsIgnoreCase(std::string_view text, std::string_view word) {
-  return UpperCase(text).find(UpperCase(word)) != std::string::npos;
-}
-
 // Packet sizes adding up to `total`; at least one packet, even for an empty stream.
 std::vector<size_t> Cut(size_t total, Random& random, size_t largest) {
   std::vector<size_t> packets;
