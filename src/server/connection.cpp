@@ -262,6 +262,7 @@ void Connection::CloseStep() {
     RunEvent(settings_.events.onClientDisconnect);
     idle_.Stop();
   }
+  if (exchange_) exchange_->writer.BeforeClose();
   socket_->Close();
   if (exchange_) exchange_->writer.DropOutput();
 }

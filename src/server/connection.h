@@ -188,8 +188,8 @@ class Connection {
   void LearnLocalName() const;
 
   // At the end of each job: sends what the writer left waiting for bytes that did not follow.
-  void ReleaseHeldOutput(bool closeWaiting) {
-    if (exchange_) exchange_->writer.ReleaseHeld(closeWaiting);
+  void ReleaseHeldOutput() {
+    if (exchange_) exchange_->writer.ReleaseHeld();
   }
   // At the end of each message: arms the socket for the one report the connection waits for now.
   void RearmSocket();

@@ -36,12 +36,12 @@ bool ConnectionQueue::Work(Job& job) {
     if (auto* message = dynamic_cast<MessageJob*>(&job)) {
       messagesWaiting_.fetch_sub(1);
       if (connection_.Handle(message->Message())) return true;
-      connection_.ReleaseHeldOutput(closeWaiting_.load(std::memory_order_relaxed));
+      connection_.ReleaseHeldOutput();
       if (!MessagesWaiting()) connection_.RearmSocket();
       return false;
     }
     if (JobQueue::Work(job)) return true;
-    connection_.ReleaseHeldOutput(closeWaiting_.load(std::memory_order_relaxed));
+    connection_.ReleaseHeldOutput();
     return false;
   } catch (...) {
     // An exception that escapes an event closes the connection, silently, with its events.
@@ -54,13 +54,11 @@ bool ConnectionQueue::Work(Job& job) {
 }
 
 void ConnectionQueue::PostMessage(ConnectionMessage message, bool atHead) {
-  if (message == ConnectionMessage::kClose) closeWaiting_.store(true, std::memory_order_relaxed);
   messagesWaiting_.fetch_add(1);
   if (!Post(MakeMessageJob(message), false, atHead)) messagesWaiting_.fetch_sub(1);
 }
 
 void ConnectionQueue::RunOrPostMessage(ConnectionMessage message, bool atHead) {
-  if (message == ConnectionMessage::kClose) closeWaiting_.store(true, std::memory_order_relaxed);
   messagesWaiting_.fetch_add(1);
   if (!RunOrPost(MakeMessageJob(message), atHead)) messagesWaiting_.fetch_sub(1);
 }

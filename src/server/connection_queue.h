@@ -59,8 +59,6 @@ class ConnectionQueue : public JobQueue {
   std::atomic<bool> peerEnded_{false};
   // Message jobs posted and not yet begun (any thread posts; the queue's jobs take them).
   std::atomic<int> messagesWaiting_{0};
-  // A close message was posted (any thread): the connection's last bytes may wait for it.
-  std::atomic<bool> closeWaiting_{false};
 };
 
 }  // namespace vidoria

@@ -86,6 +86,7 @@ class HandReportedSocket final : public Socket {
   }
   void Push() override { socket_->Push(); }
   void Cork(bool on) override { socket_->Cork(on); }
+  bool HasUnread() override { return socket_->HasUnread(); }
   Result SendFile(int fd, int64_t offset, size_t size) override {
     const Result result = socket_->SendFile(fd, offset, size);
     if (result.status == Status::kWouldBlock) ++*refused_;

@@ -69,6 +69,7 @@ void ResponseWriter::WriteHeaderNow(bool sendNow) {
   out_.append("\r\n");
   const size_t headerSize = out_.size() - headerStart;
   response_.phase = ServerResponse::Phase::kWriting;
+  closeFollows_ = false;
   if (response_.sendContent && !response_.HasContentLength()) {
     contentToWrite_ = -1;
     bytesToDeliver_ = -1;
@@ -213,8 +214,9 @@ void ResponseWriter::TrySend() {
   } reset{sending_};
   Socket& socket = *connection_.socket_;
   // The last answer of a connection leaves together with the end of the stream: one packet
-  // instead of two for an answer that fits in one.
-  if (request_.close && !corked_ && (outPos_ < out_.size() || fileLeft_ > 0)) {
+  // instead of two for an answer that fits in one. A longer one is not worth holding back.
+  if (request_.close && !corked_ && (outPos_ < out_.size() || fileLeft_ > 0) &&
+      bytesToDeliver_ >= 0 && bytesToDeliver_ <= static_cast<int64_t>(kSendBlock)) {
     socket.Cork(true);
     corked_ = true;
   }
@@ -297,14 +299,14 @@ void ResponseWriter::TrySend() {
   }
 }
 
-void ResponseWriter::ReleaseHeld(bool closeWaiting) {
+void ResponseWriter::ReleaseHeld() {
   if (!held_ && !corked_) return;
   if (!connection_.Open() || sendFailed_) {
     held_ = corked_ = false;
     return;
   }
   // The close that follows the answer's end sends what waits, with the end of the stream.
-  if (corked_ && (closeWaiting || (request_.close && response_.Sent()))) return;
+  if (corked_ && closeFollows_) return;
   held_ = false;
   if (corked_) {
     corked_ = false;
@@ -312,6 +314,11 @@ void ResponseWriter::ReleaseHeld(bool closeWaiting) {
     return;
   }
   connection_.socket_->Push();
+}
+
+void ResponseWriter::BeforeClose() {
+  if (corked_ && !sendFailed_ && connection_.socket_->HasUnread()) connection_.socket_->Cork(false);
+  corked_ = false;
 }
 
 void ResponseWriter::Delivered(size_t n) {
@@ -325,6 +332,7 @@ void ResponseWriter::Delivered(size_t n) {
     fileFollows_ = false;
     ahead_ = 0;     // none can be left: they were all part of this answer's length
     file_.Close();  // the answer has left; the next one opens its own
+    closeFollows_ = request_.close;
   }
 }
 

@@ -73,10 +73,11 @@ class ResponseWriter {
   void TrySend();
   // A header sent while its body was still to be written waits in the kernel for that body's
   // first bytes, so that both leave in one packet; this sends it alone when the job that wrote
-  // it ends without them. The last answer of a connection waits for the close (`closeWaiting`:
-  // one is queued), unless the connection stays open after all. Called when each job of the
-  // connection ends.
-  void ReleaseHeld(bool closeWaiting);
+  // it ends without them. The end of the last answer of a connection waits for the close, which
+  // sends it with the end of the stream. Called when each job of the connection ends.
+  void ReleaseHeld();
+  // The connection closes now: what waits for the close must not be dropped by a reset.
+  void BeforeClose();
 
   // The data-sent message is being handled: the next complete send may post another one.
   void DataSentArrived() { dataSentQueued_ = false; }
@@ -126,6 +127,7 @@ class ResponseWriter {
   bool dataSentQueued_ = false;  // a data-sent message waits in the queue
   bool held_ = false;            // the last send asked the kernel to wait for more (ReleaseHeld)
   bool corked_ = false;          // the socket is corked for the connection's last answer
+  bool closeFollows_ = false;    // that answer has left whole: the close follows it
 };
 
 }  // namespace vidoria

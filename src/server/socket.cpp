@@ -138,7 +138,11 @@ class PosixSocket final : public Socket {
   void Cork(bool on) override {
     const int value = on ? 1 : 0;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &value, sizeof value);
-    corked_ = on;
+  }
+
+  bool HasUnread() override {
+    int unread = 0;
+    return ::ioctl(fd_, FIONREAD, &unread) != 0 || unread > 0;
   }
 
   Result SendFile(int fd, int64_t offset, size_t size) override {
@@ -184,9 +188,6 @@ class PosixSocket final : public Socket {
     }
     // Our descriptor is the socket's only one (close-on-exec), so closing it sends the FIN and
     // takes it out of the epoll set at once, without a shutdown or an epoll call of its own.
-    // Unread bytes make the close a reset, which drops what still waits to be sent.
-    int unread = 0;
-    if (corked_ && (::ioctl(fd_, FIONREAD, &unread) != 0 || unread > 0)) Cork(false);
     ::close(fd_);
     fd_ = -1;
     if (watch_) notifier_->Forget(watch_);
@@ -201,7 +202,6 @@ class PosixSocket final : public Socket {
   std::shared_ptr<std::atomic<bool>> armed_ = std::make_shared<std::atomic<bool>>(false);
   Notifier* notifier_ = nullptr;
   WatchId watch_ = 0;
-  bool corked_ = false;  // Cork is on
 };
 
 }  // namespace

@@ -53,9 +53,11 @@ class Socket {
   // Sends at once what a Send with `more` left waiting for bytes that did not follow.
   virtual void Push() {}
   // While on, a packet that is not full waits for more (at most 200 ms); turned off, what waits
-  // leaves. A Close while on sends what waits in one packet with the end of the stream, unless
-  // the client sent bytes nobody read (the close then resets): those leave first.
+  // leaves. A Close while on sends what waits in one packet with the end of the stream.
   virtual void Cork(bool on) { (void)on; }
+  // Whether the client sent bytes that nobody read: a close then resets the connection and drops
+  // what still waits to be sent.
+  virtual bool HasUnread() { return false; }
   // Sends up to `size` bytes of the file `fd` from `offset` (the descriptor's own position is
   // neither used nor moved), as Send does. This one reads the bytes and Sends them; the kernel
   // socket hands the file's pages over without copying them through the program.
