@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <set>
@@ -52,6 +53,19 @@ std::vector<std::string> SplitCrLf(const std::string& content) {
   }
   EXPECT_EQ(start, content.size()) << "content does not end with CR LF";
   return lines;
+}
+
+// Starts `threads` threads at once; thread t calls write(t, i) for i = 0 .. lines - 1.
+void WriteTogether(int threads, int lines, const std::function<void(int, int)>& write) {
+  std::latch go(threads);
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t) {
+    running.emplace_back([&, t] {
+      go.arrive_and_wait();
+      for (int i = 0; i < lines; ++i) write(t, i);
+    });
+  }
+  for (auto& thread : running) thread.join();
 }
 
 class LogWriterTest : public ::testing::Test {
@@ -317,15 +331,7 @@ TEST_F(LogWriterTest, LinesFromManyThreadsStayWholeAndInOrder) {
   writer.SetFolder(root_.string());
   writer.Start();
 
-  std::latch go(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      go.arrive_and_wait();
-      for (int i = 0; i < kLines; ++i) writer.Log(text(t, i));
-    });
-  }
-  for (auto& thread : threads) thread.join();
+  WriteTogether(kThreads, kLines, [&](int t, int i) { writer.Log(text(t, i)); });
 
   std::vector<std::string> lines = SplitCrLf(ReadFile(root_ / "server.exe.2012_05_03.log"));
   ASSERT_EQ(lines.size(), size_t{kThreads * kLines});
@@ -357,20 +363,12 @@ TEST_F(LogWriterTest, LinesForDifferentFilesTakenTogetherEachReachTheirOwn) {
   LogWriter writer({"/opt/server.exe", Path("tmp"), Readings({kMay3})});
   writer.SetFolder(root_.string());
   writer.Start();
-  std::latch go(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      go.arrive_and_wait();
-      for (int i = 0; i < kLines; ++i) {
-        const std::string& name = names[(t + i) % 3];
-        writer.Log("to " + (name.empty() ? std::string("day") : name) + " thread " +
-                       std::to_string(t) + " line " + std::to_string(i),
-                   name);
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
+  WriteTogether(kThreads, kLines, [&](int t, int i) {
+    const std::string& name = names[(t + i) % 3];
+    writer.Log("to " + (name.empty() ? std::string("day") : name) + " thread " + std::to_string(t) +
+                   " line " + std::to_string(i),
+               name);
+  });
 
   size_t total = 0;
   for (const std::string& name : names) {
