@@ -13,5 +13,7 @@ bool HasLineBreak(std::string_view text);
 // `text` with CR and LF written as \r and \n and other control bytes as \xNN, so that a message
 // naming it stays one line and whole.
 std::string Printable(std::string_view text);
+// Whether Printable would give `text` back unchanged: it holds no control byte.
+bool IsPrintable(std::string_view text);
 
 }  // namespace vidoria

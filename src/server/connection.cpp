@@ -177,7 +177,7 @@ const std::string& Connection::LocalPort() const {
 }
 
 void Connection::Establish() {
-  if (phase_ != Phase::kOpen || !ConnectingFired()) return;
+  if (phase_ != Phase::kOpen) return;  // open only once connecting has fired
   phase_ = Phase::kEstablished;
   RunEvent(settings_.events.onConnect);
   idle_.Apply(settings_.timeout.afterConnect);

@@ -299,9 +299,8 @@ void LogWriter::WriteBatch() {
   const std::vector<PendingLine>& batch = writingBatch_;
   size_t first = 0;  // of the run of lines for one file
   for (size_t i = 0; i < batch.size(); ++i) {
-    const bool sameFile = i + 1 < batch.size() && (batch[i + 1].file == batch[i].file ||
-                                                   *batch[i + 1].file == *batch[i].file);
-    if (sameFile) continue;
+    // Lines in a row for one file share its name (WriteLine makes a new one only on a change).
+    if (i + 1 < batch.size() && batch[i + 1].file == batch[i].file) continue;
     if (first == i) {
       AppendToFile(*batch[i].file, batch[i].line);
     } else {

@@ -1,7 +1,5 @@
 #include "web/request_log.h"
 
-#include <algorithm>
-
 #include "library/line_breaks.h"
 #include "server/log.h"
 
@@ -22,10 +20,7 @@ std::string MethodAndName(Connection& c) {
 
 void LogRequestLine(std::string_view line) {
   // Most lines hold no control byte at all and go as they are, without an escaped copy.
-  const bool plain = std::none_of(line.begin(), line.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-  });
-  if (plain) {
+  if (IsPrintable(line)) {
     Log(line);
   } else {
     Log(Printable(line));
