@@ -226,8 +226,13 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
   // Lock held. Brings the readiness threads up to their minimum; a thread that cannot be started
   // is left for the next call.
   void StartReadinessThreads() {
+    if (readinessThreads_ >= kMinReadinessThreads) return;
     while (readinessThreads_ < kMinReadinessThreads && StartReadinessThread()) {
     }
+    // The notifier thread may have planned its wait before any readiness thread ran, with no
+    // look at them; without a new plan, reports behind a handler that blocks would never be
+    // handed on.
+    Wake();
   }
 
   // Lock held.
