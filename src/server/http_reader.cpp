@@ -195,7 +195,7 @@ bool HttpReader::ParseRequestLine(ServerRequest& request, ServerResponse& respon
     request.Query().SetText(target.substr(question + 1));
     request.SetFileName(target.substr(0, question));
   } else {
-    request.Query().Clear();
+    request.ClearQuery();
     request.SetFileName(target);
   }
   stage_ = Stage::kHeader;

@@ -37,6 +37,11 @@ const std::string* HttpHeader::Find(std::string_view name) const {
   return nullptr;
 }
 
+std::string_view HttpHeader::EntryText(std::string_view name) const {
+  const std::string* text = Find(name);
+  return text ? std::string_view(*text) : std::string_view();
+}
+
 std::string HttpHeader::Value(std::string_view name) const {
   if (EqualsIgnoreCase(name, cookieName_)) return cookie_ ? cookie_->Text() : std::string();
   const std::string* text = Find(name);
@@ -146,6 +151,10 @@ HttpValues& ServerRequest::Query() {
   return *query_;
 }
 
+void ServerRequest::ClearQuery() {
+  if (query_) query_->Clear();
+}
+
 HttpValues& ServerRequest::Params() {
   if (!params_) params_ = std::make_unique<HttpValues>();
   return *params_;
@@ -178,22 +187,36 @@ const std::string& ServerRequest::UpperFileName() {
 }
 
 std::string ServerRequest::URI() {
-  std::string query = query_ ? query_->Text() : std::string();
-  return query.empty() ? rawPath_ : rawPath_ + "?" + query;
+  std::string uri;
+  AppendURI(uri);
+  return uri;
+}
+
+void ServerRequest::AppendURI(std::string& out) {
+  out += rawPath_;
+  if (!query_) return;
+  const std::string query = query_->Text();
+  if (!query.empty()) out.append("?").append(query);
 }
 
 void ServerRequest::ApplyFixup(const ServerRequestFixup& fixup) {
-  std::string name = fileName_;
+  // Most names are left as they are by every step: a new name is made only by a step that
+  // changes it, not copied for each request.
+  std::string_view name = fileName_;
+  std::string made;
   if (fixup.removePrefix && name.size() > 8) {
     size_t scheme = StartsWithIgnoreCase(name, "HTTPS://")  ? 8
                     : StartsWithIgnoreCase(name, "HTTP://") ? 7
                                                             : 0;
     if (scheme > 0) {
       size_t slash = name.find('/', scheme);
-      name = slash == std::string::npos ? std::string() : name.substr(slash);
+      name = slash == std::string_view::npos ? std::string_view() : name.substr(slash);
     }
   }
-  if (fixup.decodeFileName) name = PercentDecode(name);
+  if (fixup.decodeFileName && name.find('%') != std::string_view::npos) {
+    made = PercentDecode(name);
+    name = made;
+  }
   if (fixup.decodeQuery && query_) {
     if (query_->Count() > 0) {
       query_->PercentDecodeAll();
@@ -201,9 +224,12 @@ void ServerRequest::ApplyFixup(const ServerRequestFixup& fixup) {
       query_->SetText(PercentDecode(query_->Text()));
     }
   }
-  if (fixup.upperCaseFileName) name = UpperCase(name);
+  if (fixup.upperCaseFileName) {
+    made = UpperCase(name);
+    name = made;
+  }
   if (name != fileName_) {
-    fileName_ = std::move(name);
+    fileName_ = std::string(name);
     upperKnown_ = false;
     if (filePath_) *filePath_ = SplitPath(fileName_);
   }

@@ -23,6 +23,9 @@ class HttpHeader {
 
   // "" when absent; the cookie header name gives Cookie().Text().
   std::string Value(std::string_view name) const;
+  // The entry's text as stored, without a copy: "" when absent, and never the cookie list (see
+  // Value). Valid until the header changes.
+  std::string_view EntryText(std::string_view name) const;
   // Replaces the text of an existing entry (keeping its spelling) or appends one spelled as
   // given. For the cookie header name the text is added to Cookie(), joined with ";".
   void SetValue(std::string_view name, std::string_view text);
@@ -75,6 +78,7 @@ class ServerRequest : public HttpHeader {
 
   Info& GetInfo();  // created on first use
   HttpValues& Query();
+  void ClearQuery();  // without making a list for a request that has none
   HttpValues& Params();
   const std::vector<std::string>& FilePath();  // the non-empty '/'-separated parts of FileName
 
@@ -89,6 +93,7 @@ class ServerRequest : public HttpHeader {
   void SetRawPath(std::string_view path) { rawPath_ = path; }
   // The raw path, then "?" and the query text when that is not empty.
   std::string URI();
+  void AppendURI(std::string& out);
 
   std::string Host() const { return Value("HOST"); }
   std::string Agent() const { return Value("USER-AGENT"); }

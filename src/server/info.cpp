@@ -47,6 +47,16 @@ std::string Info::TextField(std::string_view name) const {
   return value ? std::visit(ToText(), *value) : std::string();
 }
 
+void Info::AppendTextField(std::string_view name, std::string& out) const {
+  const Value* value = Find(name);
+  if (!value) return;
+  if (const auto* text = std::get_if<std::string>(value)) {
+    out += *text;
+  } else {
+    out += std::visit(ToText(), *value);
+  }
+}
+
 bool Info::BooleanField(std::string_view name) const {
   const Value* value = Find(name);
   return value ? std::visit(ToBoolean(), *value) : false;

@@ -29,6 +29,8 @@ class Info {
   using Value = std::variant<std::string, bool, int64_t>;
 
   std::string TextField(std::string_view name) const;
+  // Appends what TextField reads to `out`, a text field without a copy of its own.
+  void AppendTextField(std::string_view name, std::string& out) const;
   bool BooleanField(std::string_view name) const;
   int64_t LargeIntField(std::string_view name) const;
 

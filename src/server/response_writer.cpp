@@ -62,6 +62,8 @@ void ResponseWriter::WriteHeaderNow(bool sendNow) {
   }
   // Written straight behind whatever output still waits, without a text of its own.
   const size_t headerStart = out_.size();
+  // Room for a usual header at once, instead of growing the buffer line by line.
+  out_.reserve(headerStart + 256);
   out_.append("HTTP/1.1 ").append(std::to_string(response_.statusCode)).append(" ");
   out_.append(response_.statusText).append("\r\n");
   response_.AppendHeaderText(out_);

@@ -214,11 +214,16 @@ void FilesProvider::SendBody(Connection& c) {
   if (out >= length) return;
   // The piece leaves straight from the file; a file that is gone, shorter than announced or
   // unreadable ends the answer through ReadError. The pieces after it are the file's next bytes,
-  // so a send may carry them ahead.
+  // so a send may carry them ahead. Every piece names its file: the name is put together in a
+  // buffer this thread keeps, not in a new string each time (WriteFile is done with the name
+  // before the events it runs can come back here for the next piece).
+  thread_local std::string path;
+  path.clear();
+  info.AppendTextField("root", path);
+  info.AppendTextField("fname", path);
   c.WriteFile(
-      info.TextField("root") + info.TextField("fname"), info.LargeIntField("from") + out,
-      std::min(kSendBlockSize, length - out), [](Connection& failed) { ReadError(failed); },
-      FileFollows::kToTheEnd);
+      path, info.LargeIntField("from") + out, std::min(kSendBlockSize, length - out),
+      [](Connection& failed) { ReadError(failed); }, FileFollows::kToTheEnd);
 }
 
 void FilesProvider::ReadError(Connection& c) {

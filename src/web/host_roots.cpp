@@ -45,6 +45,19 @@ std::string NormalPath(std::string_view path) {
   return normal;
 }
 
+std::string NormalPathReusing(std::string&& path) {
+  // Normal already: from the top, with no empty, "." or ".." part (a trailing '/' stays).
+  bool normal = path.starts_with('/');
+  for (size_t at = 1; normal && at < path.size();) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view part = std::string_view(path).substr(at, end - at);
+    normal = !part.empty() && part != "." && part != "..";
+    at = end + 1;
+  }
+  if (normal) return std::move(path);
+  return NormalPath(std::string_view(path));
+}
+
 void HostRoots::Add(std::string_view line, const std::string& programFolder) {
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos) return;
@@ -114,7 +127,7 @@ MappedPath MapRequestPath(std::string_view requestPath, const std::string& root,
   p.append(root).append(requestPath);
   std::replace(p.begin() + static_cast<std::ptrdiff_t>(root.size()), p.end(), '\\', '/');
   MappedPath mapped;
-  mapped.full = NormalPath(p);
+  mapped.full = NormalPathReusing(std::move(p));
   // Compared exactly: on this platform "/Videos" and "/videos" are different folders.
   const bool inside =
       mapped.full.find("/..") == std::string::npos && mapped.full.starts_with(root) &&

@@ -14,6 +14,8 @@ namespace vidoria {
 // Absolute and normal: "." and ".." resolved by the text alone (links are not followed), runs of
 // '/' collapsed; a trailing '/' is kept.
 std::string NormalPath(std::string_view path);
+// The same, giving back `path` itself when it is normal already, as nearly every request's is.
+std::string NormalPathReusing(std::string&& path);
 
 // Filled while the server is stopped, read without a lock while it listens.
 class HostRoots {

@@ -85,7 +85,8 @@ TEST(NormalPathTest, ResolvesDotsAndSeparatorsByTheText) {
 }
 
 // Every path of up to six parts from a small alphabet of names, dots and separators comes out
-// as the standard library's lexical normal form makes it.
+// as the standard library's lexical normal form makes it, whether it is given to be copied or
+// to be taken over when normal already.
 TEST(NormalPathTest, MatchesTheLexicalNormalFormOfEveryShortPath) {
   const std::string_view parts[] = {"/", ".", "..", "a", ".x", "b.", "\xc3\xa4"};
   std::vector<std::string> paths = {""};
@@ -98,9 +99,15 @@ TEST(NormalPathTest, MatchesTheLexicalNormalFormOfEveryShortPath) {
   }
   int mismatches = 0;
   for (const std::string& path : paths) {
-    if (NormalPath(path) != ReferenceNormalPath(path) && ++mismatches <= 10) {
-      ADD_FAILURE() << "\"" << path << "\" gives \"" << NormalPath(path) << "\", not \""
-                    << ReferenceNormalPath(path) << "\"";
+    const std::string want = ReferenceNormalPath(path);
+    if (NormalPath(path) != want && ++mismatches <= 10) {
+      ADD_FAILURE() << "\"" << path << "\" gives \"" << NormalPath(path) << "\", not \"" << want
+                    << "\"";
+    }
+    const std::string taken = NormalPathReusing(std::string(path));
+    if (taken != want && ++mismatches <= 10) {
+      ADD_FAILURE() << "\"" << path << "\" taken over gives \"" << taken << "\", not \"" << want
+                    << "\"";
     }
   }
   EXPECT_EQ(mismatches, 0);
