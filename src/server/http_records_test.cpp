@@ -20,6 +20,8 @@ TEST(HttpRecordsTest, NameKeepsFirstSpellingAndMatchesAnyCase) {
   EXPECT_EQ(response.Value("CONTENT-RANGE"), "bytes 0-1/10");
   response.SetValue("content-range", "bytes 2-3/10");
   EXPECT_EQ(response.HeaderText(), "Content-Range: bytes 2-3/10\r\n");
+  EXPECT_EQ(response.EntryText("Content-range"), "bytes 2-3/10");
+  EXPECT_EQ(response.EntryText("Content-Type"), "");
 }
 
 TEST(HttpRecordsTest, AccessorsWriteUpperCaseNamesUnlessSpelledBefore) {
@@ -102,6 +104,7 @@ TEST(HttpRecordsTest, RequestCookieLinesAreJoinedAndSplitAtSemicolons) {
   ServerRequest request;
   request.SetHeaderText("Cookie: a=1; b=2\r\nCOOKIE: c=3\r\n");
   EXPECT_EQ(request.Value("cookie"), "a=1; b=2;c=3");
+  EXPECT_EQ(request.EntryText("cookie"), "");  // the list, not an entry
   EXPECT_EQ(request.Cookie().Value("b"), "2");
   EXPECT_EQ(request.Cookie().Value("c"), "3");
   EXPECT_EQ(request.HeaderText(), "COOKIE: a=1\r\nCOOKIE: b=2\r\nCOOKIE: c=3\r\n");
@@ -361,6 +364,9 @@ TEST(InfoTest, ConvertsBetweenKinds) {
     Info info;
     Store(info, c.stored);
     EXPECT_EQ(info.TextField("F"), c.text);
+    std::string appended = "/";
+    info.AppendTextField("f", appended);
+    EXPECT_EQ(appended, "/" + std::string(c.text));
     if (c.boolean) {
       EXPECT_EQ(info.BooleanField("F"), *c.boolean);
     } else {
@@ -395,6 +401,9 @@ TEST(InfoTest, ConversionErrorsNameTheKinds) {
 TEST(InfoTest, AbsentFieldsReadEmpty) {
   Info info;
   EXPECT_EQ(info.TextField("x"), "");
+  std::string appended = "kept";
+  info.AppendTextField("x", appended);
+  EXPECT_EQ(appended, "kept");
   EXPECT_FALSE(info.BooleanField("x"));
   EXPECT_EQ(info.LargeIntField("x"), 0);
   EXPECT_FALSE(info.Has("x"));
