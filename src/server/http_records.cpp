@@ -44,8 +44,7 @@ std::string_view HttpHeader::EntryText(std::string_view name) const {
 
 std::string HttpHeader::Value(std::string_view name) const {
   if (EqualsIgnoreCase(name, cookieName_)) return cookie_ ? cookie_->Text() : std::string();
-  const std::string* text = Find(name);
-  return text ? *text : std::string();
+  return std::string(EntryText(name));
 }
 
 void HttpHeader::SetValue(std::string_view name, std::string_view text) {
