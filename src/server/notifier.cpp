@@ -28,7 +28,9 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
   ~Impl() {
     if (epfd_ >= 0) ::close(epfd_);
     if (wakefd_ >= 0) ::close(wakefd_);
-    if (readyfd_ >= 0) ::close(readyfd_);
+    for (const Slot& slot : slots_) {
+      if (slot.epfd >= 0) ::close(slot.epfd);
+    }
     if (stopfd_ >= 0) ::close(stopfd_);
     if (handedfd_ >= 0) ::close(handedfd_);
   }
@@ -47,21 +49,35 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
       if (::epoll_ctl(epfd_, EPOLL_CTL_ADD, wakefd_, &ev) != 0) {
         throw EOutOfResources(std::string("epoll_ctl: ") + std::strerror(errno));
       }
-      readyfd_ = ::epoll_create1(EPOLL_CLOEXEC);
-      if (readyfd_ < 0) throw EOutOfResources(std::string("epoll: ") + std::strerror(errno));
       stopfd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
       if (stopfd_ < 0) throw EOutOfResources(std::string("eventfd: ") + std::strerror(errno));
-      // Level-triggered: once written it wakes every readiness thread, each in turn.
-      ev.data.u64 = kWakeId;
-      if (::epoll_ctl(readyfd_, EPOLL_CTL_ADD, stopfd_, &ev) != 0) {
-        throw EOutOfResources(std::string("epoll_ctl: ") + std::strerror(errno));
-      }
       handedfd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
       if (handedfd_ < 0) throw EOutOfResources(std::string("eventfd: ") + std::strerror(errno));
-      // Level-triggered too: readable for as long as reports wait in handed_.
-      ev.data.u64 = kHandedId;
-      if (::epoll_ctl(readyfd_, EPOLL_CTL_ADD, handedfd_, &ev) != 0) {
-        throw EOutOfResources(std::string("epoll_ctl: ") + std::strerror(errno));
+      for (Slot& slot : slots_) {
+        slot.epfd = ::epoll_create1(EPOLL_CLOEXEC);
+        if (slot.epfd < 0) throw EOutOfResources(std::string("epoll: ") + std::strerror(errno));
+      }
+      for (int i = 0; i <= kShared; ++i) {
+        Slot& slot = slots_[i];
+        // Both level-triggered, in every set: once written, stopfd_ wakes every readiness
+        // thread, each in turn; handedfd_ is readable for as long as reports wait in handed_.
+        ev.data.u64 = kWakeId;
+        if (::epoll_ctl(slot.epfd, EPOLL_CTL_ADD, stopfd_, &ev) != 0) {
+          throw EOutOfResources(std::string("epoll_ctl: ") + std::strerror(errno));
+        }
+        ev.data.u64 = kHandedId;
+        if (::epoll_ctl(slot.epfd, EPOLL_CTL_ADD, handedfd_, &ev) != 0) {
+          throw EOutOfResources(std::string("epoll_ctl: ") + std::strerror(errno));
+        }
+        if (i == kShared) continue;
+        // Not exclusive (the kernel refuses it for an epoll set): a new connection wakes every
+        // waiting thread, and one of them takes it. A busy server has few threads waiting.
+        epoll_event shared{};
+        shared.events = EPOLLIN;
+        shared.data.u64 = kSharedId;
+        if (::epoll_ctl(slot.epfd, EPOLL_CTL_ADD, slots_[kShared].epfd, &shared) != 0) {
+          throw EOutOfResources(std::string("epoll_ctl: ") + std::strerror(errno));
+        }
       }
     }
     uint64_t count;
@@ -107,11 +123,22 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     std::lock_guard lock(mu_);
     StartReadinessThreads();
     if (readinessThreads_ == 0) throw EOutOfResources("No readiness thread");
-    WatchId id = nextWatch_++ | (first ? kFirstBit : 0);
+    WatchId id = nextWatch_++;
+    // A listening socket in the shared set, a connection in the thread's set with the fewest
+    // watches, so that the connections that stay are spread evenly over the threads.
+    int slot = kShared;
+    if (!first) {
+      slot = 0;
+      for (int i = 1; i < kSlots; ++i) {
+        if (slots_[i].watches < slots_[slot].watches) slot = i;
+      }
+    }
     // Entered first: a report may come before epoll_ctl returns.
     auto entry = std::make_shared<Entry>(fd, std::move(handler), true, false);
+    entry->slot = slot;
     watches_.emplace(id, entry);
     ++oneShotWatches_;
+    ++slots_[slot].watches;
     // Without events the kernel learns of the fd at its first arming: one call fewer for a
     // socket that is armed as soon as it is set up.
     if (events == 0) return id;
@@ -119,10 +146,11 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     epoll_event ev{};
     ev.events = events | EPOLLONESHOT;
     ev.data.u64 = id;
-    if (::epoll_ctl(readyfd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+    if (::epoll_ctl(slots_[slot].epfd, EPOLL_CTL_ADD, fd, &ev) != 0) {
       const int error = errno;
       watches_.erase(id);
       --oneShotWatches_;
+      --slots_[slot].watches;
       throw EOutOfResources(std::string("epoll_ctl: ") + std::strerror(error));
     }
     return id;
@@ -141,8 +169,9 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     epoll_event ev{};
     ev.events = entry->oneShot ? events | EPOLLONESHOT : events;
     ev.data.u64 = id;
-    const int op = entry->inKernel.load(std::memory_order_relaxed) ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
-    if (::epoll_ctl(entry->oneShot ? readyfd_ : epfd_, op, entry->fd, &ev) == 0) {
+    const bool inKernel = entry->inKernel.load(std::memory_order_relaxed);
+    const int epfd = entry->oneShot ? slots_[entry->slot].epfd : epfd_;
+    if (::epoll_ctl(epfd, inKernel ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, entry->fd, &ev) == 0) {
       entry->inKernel.store(true, std::memory_order_relaxed);
     }
   }
@@ -155,11 +184,15 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
       if (it == watches_.end()) return;
       entry = std::move(it->second);
       watches_.erase(it);
-      if (entry->oneShot) --oneShotWatches_;
+      if (entry->oneShot) {
+        --oneShotWatches_;
+        --slots_[entry->slot].watches;
+      }
     }
     // The caller closes the fd only after this returns, so nothing else can have taken it yet.
     if (entry->inKernel.load(std::memory_order_relaxed) && !kernelDone) {
-      ::epoll_ctl(entry->oneShot ? readyfd_ : epfd_, EPOLL_CTL_DEL, entry->fd, nullptr);
+      ::epoll_ctl(entry->oneShot ? slots_[entry->slot].epfd : epfd_, EPOLL_CTL_DEL, entry->fd,
+                  nullptr);
     }
   }
 
@@ -186,7 +219,7 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     }
     // Readiness threads still busy in a handler end on their own, holding the shared state.
     readinessThreads_ = 0;
-    idleReadiness_ = 0;
+    for (Slot& slot : slots_) slot.threads = slot.idle = 0;
     ++generation_;
     const bool ended = done_;
     std::thread thread = std::move(thread_);
@@ -201,8 +234,9 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
 
  private:
   static constexpr uint64_t kWakeId = 0;
-  static constexpr uint64_t kHandedId = UINT64_MAX;         // watch ids count up from 1
-  static constexpr uint64_t kFirstBit = uint64_t{1} << 62;  // in the ids of `first` watches
+  static constexpr uint64_t kHandedId = UINT64_MAX;  // watch ids count up from 1
+  static constexpr uint64_t kSharedId = UINT64_MAX - 1;
+  static constexpr uint64_t kLentId = UINT64_MAX - 2;  // minus the slot: a lent set, in kShared
   static constexpr int kBatch = 16;
   // Shared by the table and the reports and armings under way, which use it without the lock.
   struct Entry {
@@ -210,56 +244,81 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
         : fd(fd), handler(std::move(handler)), oneShot(oneShot), inKernel(inKernel) {}
     const int fd;
     const Handler handler;
-    const bool oneShot;          // in readyfd_, served by the readiness threads
+    const bool oneShot;          // in a slot's set, served by the readiness threads
     std::atomic<bool> inKernel;  // added to its epoll set; written by the watch's owner
+    int slot = 0;                // whose set a one-shot watch is in; set before it is shared
   };
+
+  // The readiness threads are spread over kSlots epoll sets, each connection's watch in one of
+  // them: a connection is served by the same thread from report to report, which finds its socket
+  // and its state still in that processor's cache, and the threads do not contend for one set.
+  // Listening sockets are in one more set, kShared, which is in every slot's set: whichever
+  // thread waits takes new connections. A slot whose thread is held in a handler lends its set
+  // to the others: it is put into kShared (and kShared taken out of it, which the kernel would
+  // refuse as a loop) until its thread is back. Threads started for handlers that block wait in
+  // kShared itself. Guarded by mu_, except epfd, set once with epfd_.
+  struct Slot {
+    int epfd = -1;
+    int watches = 0;  // one-shot watches in the set
+    int threads = 0;  // readiness threads waiting in the set, not written off by a Stop
+    int idle = 0;     // of those, waiting in epoll_wait
+    uint64_t handled = 0, handledAtCheck = 0;
+    bool lent = false;  // in kShared
+  };
+  static constexpr int kSlots = kMinReadinessThreads;
+  static constexpr int kShared = kSlots;
+  // One wait's reports: kBatch from the thread's own set, and as many again from each set in it.
+  static constexpr int kTaken = (kSlots + 2) * kBatch;
 
   // The reports one readiness thread took in one wait; its own, except that CheckReadiness
   // may take the ones not yet run. Guarded by mu_.
   struct Batch {
-    epoll_event events[kBatch];
+    epoll_event events[kTaken];
     int next = 0, count = 0;
     bool inHandler = false;
     uint64_t begun = 0, begunAtCheck = 0;  // handlers begun, and at the watchdog's last look
   };
 
-  // Lock held. Brings the readiness threads up to their minimum; a thread that cannot be started
-  // is left for the next call.
+  // Lock held. Brings every set up to one readiness thread; a thread that cannot be started is
+  // left for the next call.
   void StartReadinessThreads() {
-    if (readinessThreads_ >= kMinReadinessThreads) return;
-    while (readinessThreads_ < kMinReadinessThreads && StartReadinessThread()) {
+    bool started = false;
+    for (int slot = 0; slot < kSlots; ++slot) {
+      if (slots_[slot].threads == 0) started = StartReadinessThread(slot) || started;
     }
     // The notifier thread may have planned its wait before any readiness thread ran, with no
     // look at them; without a new plan, reports behind a handler that blocks would never be
     // handed on.
-    Wake();
+    if (started) Wake();
   }
 
   // Lock held.
-  bool StartReadinessThread() {
+  bool StartReadinessThread(int slot) {
     try {
-      std::thread([self = shared_from_this(), generation = generation_] {
-        self->ReadinessLoop(generation);
+      std::thread([self = shared_from_this(), generation = generation_, slot] {
+        self->ReadinessLoop(generation, slot);
       }).detach();
     } catch (const std::system_error&) {
       return false;
     }
     ++readinessThreads_;
-    ++idleReadiness_;
+    ++slots_[slot].threads;
+    ++slots_[slot].idle;
     return true;
   }
 
-  // A readiness thread: waits in readyfd_ itself and runs the handlers of what it learns of.
+  // A readiness thread: waits in its slot's set itself and runs the handlers of what it learns of.
   // One wait takes up to kBatch reports, run one after the other, so that a busy server does not
   // pay a wait and a wake-up for every report; reports of a handler that blocks are handed on
   // (CheckReadiness).
-  void ReadinessLoop(uint64_t generation) {
+  void ReadinessLoop(uint64_t generation, int slot) {
     Batch batch;
+    Slot& mine = slots_[slot];
     {
       std::lock_guard lock(mu_);
       batches_.push_back(&batch);
     }
-    epoll_event got[kBatch];
+    epoll_event got[kTaken];
     for (;;) {
       if (quit_.load()) break;
       std::shared_ptr<Entry> entry;
@@ -273,21 +332,15 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
           batch.inHandler = true;
           auto it = watches_.find(event.data.u64);
           if (it != watches_.end()) entry = it->second;
-          --idleReadiness_;
+          --mine.idle;
         }
       }
       if (!batch.inHandler) {
-        const int n = ::epoll_wait(readyfd_, got, kBatch, -1);
+        const int n = Take(mine.epfd, -1, got, kTaken);
         std::lock_guard lock(mu_);
-        batch.next = batch.count = 0;
-        int firsts = 0;
-        for (int i = 0; i < n; ++i) {
-          if (got[i].data.u64 == kWakeId || got[i].data.u64 == kHandedId) continue;
-          batch.events[batch.count++] = got[i];
-          if (got[i].data.u64 & kFirstBit) {
-            std::swap(batch.events[firsts++], batch.events[batch.count - 1]);
-          }
-        }
+        batch.next = 0;
+        batch.count = n;
+        std::copy(got, got + n, batch.events);
         continue;
       }
       if (entry) {
@@ -305,17 +358,49 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
         doneCv_.notify_all();
         return;  // written off by a Stop while in the handler
       }
-      ++idleReadiness_;
-      ++readinessHandled_;
+      ++mine.idle;
+      ++mine.handled;
     }
     std::lock_guard lock(mu_);
     LeaveBatch(batch);
     // A thread outlasting a Stop's wait was already written off.
     if (generation == generation_) {
       --readinessThreads_;
-      --idleReadiness_;
+      --mine.threads;
+      --mine.idle;
     }
     doneCv_.notify_all();
+  }
+
+  // Waits in `epfd` (without the lock) and returns the watches' reports it took into `out`,
+  // those of the sets in it (kShared, and the sets lent to it) taken without waiting, first:
+  // the listen queue must not wait behind the answers of the connections it already gave. Sets
+  // are two deep at most (a slot's, kShared, a lent one), but a report of a set may be older
+  // than a lending that changed them: `depth` keeps a walk from going round.
+  int Take(int epfd, int timeout, epoll_event* out, int room, int depth = 0) {
+    epoll_event got[kBatch];
+    const int n = ::epoll_wait(epfd, got, std::min(room, kBatch), timeout);
+    const auto setIn = [](uint64_t id) {
+      if (id == kSharedId) return kShared;
+      if (id <= kLentId && id > kLentId - kSlots) return static_cast<int>(kLentId - id);
+      return -1;
+    };
+    const auto watch = [&](uint64_t id) {
+      return id != kWakeId && id != kHandedId && setIn(id) < 0;
+    };
+    int own = 0;
+    for (int i = 0; i < n; ++i) own += watch(got[i].data.u64) ? 1 : 0;
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+      const int set = setIn(got[i].data.u64);
+      if (set >= 0 && depth < 2) {
+        count += Take(slots_[set].epfd, 0, out + count, room - own - count, depth + 1);
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      if (watch(got[i].data.u64)) out[count++] = got[i];
+    }
+    return count;
   }
 
   // Lock held. Fills an empty batch from the reports handed on, and empties the eventfd that
@@ -350,19 +435,45 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
   }
 
   // Notifier thread: the reports behind a handler that has run since the last look are handed
-  // on, and one more readiness thread starts when every one was busy in handlers since the last
-  // look without finishing any.
+  // on; a slot whose threads were all held in handlers since the last look without finishing
+  // any lends its set to the others until one is back; and one more readiness thread starts
+  // when every one was held so.
   void CheckReadiness() {
     std::lock_guard lock(mu_);
     for (Batch* batch : batches_) {
       if (batch->inHandler && batch->begun == batch->begunAtCheck) HandOn(*batch);
       batch->begunAtCheck = batch->begun;
     }
-    if (readinessThreads_ > 0 && idleReadiness_ == 0 && readinessHandled_ == handledAtCheck_ &&
-        readinessThreads_ < kMaxReadinessThreads) {
-      StartReadinessThread();
+    bool allHeld = readinessThreads_ > 0;
+    for (int i = 0; i <= kShared; ++i) {
+      Slot& slot = slots_[i];
+      const bool held = slot.idle == 0 && slot.handled == slot.handledAtCheck;
+      slot.handledAtCheck = slot.handled;
+      if (slot.threads > 0 && !held) allHeld = false;
+      if (i < kSlots && slot.lent != (held || slot.threads == 0)) Lend(i, !slot.lent);
     }
-    handledAtCheck_ = readinessHandled_;
+    if (allHeld && readinessThreads_ < kMaxReadinessThreads) StartReadinessThread(kShared);
+  }
+
+  // Lock held. Puts a slot's set into kShared, where every other thread finds its reports, or
+  // takes it back out. The kernel refuses a set inside a set inside itself, so kShared leaves the
+  // slot's set meanwhile: its thread, when back, serves its own connections, not new ones.
+  void Lend(int i, bool lend) {
+    Slot& slot = slots_[i];
+    Slot& shared = slots_[kShared];
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    if (lend) {
+      ::epoll_ctl(slot.epfd, EPOLL_CTL_DEL, shared.epfd, nullptr);
+      ev.data.u64 = kLentId - i;
+      slot.lent = ::epoll_ctl(shared.epfd, EPOLL_CTL_ADD, slot.epfd, &ev) == 0;
+      if (!slot.lent) Lend(i, false);  // its new connections back at least
+    } else {
+      ::epoll_ctl(shared.epfd, EPOLL_CTL_DEL, slot.epfd, nullptr);
+      ev.data.u64 = kSharedId;
+      ::epoll_ctl(slot.epfd, EPOLL_CTL_ADD, shared.epfd, &ev);
+      slot.lent = false;
+    }
   }
 
   // Lock held or not; the eventfd is valid while the thread runs.
@@ -450,17 +561,15 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
   bool done_ = false;
   std::condition_variable doneCv_;
   std::atomic<bool> quit_{false};  // read by the loops without the lock
-  // The readiness threads' epoll set and the eventfd that ends their waits; created with epfd_.
-  int readyfd_ = -1;
+  // The readiness threads' epoll sets and the eventfd that ends their waits; created with epfd_.
+  Slot slots_[kSlots + 1];
   int stopfd_ = -1;
   std::vector<Batch*> batches_;     // every running readiness thread's
   std::deque<epoll_event> handed_;  // reports taken from a batch whose handler blocks
   int handedfd_ = -1;               // readable while handed_ holds reports; created with epfd_
   int oneShotWatches_ = 0;
-  int readinessThreads_ = 0;  // running and not written off by a Stop
-  int idleReadiness_ = 0;     // of those, waiting in epoll_wait
-  uint64_t readinessHandled_ = 0, handledAtCheck_ = 0;
-  uint64_t generation_ = 0;  // bumped by each Stop
+  int readinessThreads_ = 0;  // running and not written off by a Stop, in every set
+  uint64_t generation_ = 0;   // bumped by each Stop
 };
 
 Notifier::Notifier() : impl_(std::make_shared<Impl>()) {}

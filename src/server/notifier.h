@@ -17,15 +17,18 @@ using WatchId = uint64_t;
 // Every member may be called from any thread.
 //
 // One-shot watches (WatchOneShot) are served instead by readiness threads that wait in epoll
-// themselves, on a second epoll set: the thread that learns of a readiness runs its handler, and
-// that handler may run program code (a connection's job, see JobQueue::RunOrPost) and may block.
-// A watch reports one readiness and then nothing until Rearm, so one handler call per watch runs
-// at a time. A thread takes every report that is ready in one wait (up to 16) and runs them one
-// after the other; reports still waiting behind a handler that has not returned by the notifier
-// thread's next look (every kReadinessCheck) are handed to another readiness thread. There are at
-// least kMinReadinessThreads of them; when every one is busy in a handler and none finished one
-// since the last look, one more is started, up to kMaxReadinessThreads, so that handlers that
-// block do not stall the others. They end only with Stop; reports they took and did not run wait
+// themselves: the thread that learns of a readiness runs its handler, and that handler may run
+// program code (a connection's job, see JobQueue::RunOrPost) and may block. A watch reports one
+// readiness and then nothing until Rearm, so one handler call per watch runs at a time. There
+// are kMinReadinessThreads of them, each with its own epoll set, and each watch is in one of the
+// sets (the one with the fewest), so a connection is served by the same thread from report to
+// report; watches made `first` (listening sockets) are served by whichever thread waits. A thread
+// takes every report that is ready in one wait (up to 16 of its own) and runs them one after the
+// other. At the notifier thread's looks (every kReadinessCheck): reports still waiting behind a
+// handler that has not returned since the last look are handed to another readiness thread; a
+// thread held so lends its set to the others until it is back; and when every thread is held
+// so, one more is started, up to kMaxReadinessThreads. Handlers that block thus hold up the others
+// for two looks at most. The threads end only with Stop; reports they took and did not run wait
 // for the next Start.
 //
 // A watch's Modify or Rearm must not run at the same time as its Unwatch or Forget: its owner
@@ -61,9 +64,10 @@ class Notifier {
   void Unwatch(WatchId id);
   // Registers `fd` for one report of `events`, delivered on a readiness thread; later reports
   // wait for Rearm. With `events` 0 nothing is reported (not even a hang-up) until the first
-  // Rearm. Throws as Watch, or EOutOfResources when no readiness thread can be started. The
-  // reports of a watch made `first` run before the others taken in the same wait (a listening
-  // socket, whose queue must not wait behind the answers of the connections it already gave).
+  // Rearm. Throws as Watch, or EOutOfResources when no readiness thread can be started. A watch
+  // made `first` is served by any readiness thread, and its reports run before the others taken
+  // in the same wait (a listening socket, whose queue must not wait behind the answers of the
+  // connections it already gave).
   WatchId WatchOneShot(int fd, uint32_t events, Handler handler, bool first = false);
   // Arms a one-shot watch again for `events`: readiness there is now is reported at once.
   void Rearm(WatchId id, uint32_t events);

@@ -204,6 +204,48 @@ TEST(NotifierTest, ReportsTakenTogetherAreNotHeldBehindAHandlerThatBlocks) {
   }
 }
 
+// Watches are spread over the readiness threads, each served by one of them; a handler that
+// blocks must not stall the watches that share its thread. Several watches made after the one
+// that blocks, so that some share its thread whatever the spreading; each is served again and
+// again while the handler stays blocked, and a new one (a listening socket) too.
+TEST(NotifierTest, AHandlerThatBlocksStallsNoOtherWatch) {
+  Notifier notifier;
+  std::vector<std::array<int, 2>> pipes(9);
+  for (auto& p : pipes) ASSERT_EQ(::pipe(p.data()), 0);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> blocked{false};
+  std::vector<WatchId> ids;
+  ids.push_back(notifier.WatchOneShot(pipes[0][0], EPOLLIN, [&](uint32_t) {
+    blocked = true;
+    released.wait();
+  }));
+  std::vector<std::atomic<int>> calls(pipes.size());
+  for (size_t i = 1; i < pipes.size(); ++i) {
+    const bool listener = i == pipes.size() - 1;
+    ids.push_back(notifier.WatchOneShot(
+        pipes[i][0], EPOLLIN, [&, i](uint32_t) { ++calls[i]; }, listener));
+  }
+  ASSERT_EQ(::write(pipes[0][1], "b", 1), 1);
+  ASSERT_TRUE(WaitFor([&] { return blocked.load(); }));
+  // The pipes stay readable: every arming is reported.
+  for (size_t i = 1; i < pipes.size(); ++i) ASSERT_EQ(::write(pipes[i][1], "x", 1), 1);
+  for (int round = 1; round <= 3; ++round) {
+    for (size_t i = 1; i < pipes.size(); ++i) {
+      if (round > 1) notifier.Rearm(ids[i], EPOLLIN);
+      EXPECT_TRUE(WaitFor([&] { return calls[i] == round; }, 5s))
+          << "watch " << i << ", report " << round;
+    }
+  }
+  release.set_value();
+  for (WatchId id : ids) notifier.Unwatch(id);
+  notifier.Stop();
+  for (auto& p : pipes) {
+    ::close(p[0]);
+    ::close(p[1]);
+  }
+}
+
 // A socket is set up with a watch of no events and armed when its set-up ends; until then even
 // a peer that already hung up must not be reported (its handler would race the set-up), and once
 // armed the waiting readiness must come at once. A watch whose descriptor was closed is
