@@ -37,7 +37,9 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 }
 
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) {
-  return std::search(text.begin(), text.end(), part.begin(), part.end(), SameLetter) != text.end();
+  // std::search finds an empty part at the start, which is the end of an empty text.
+  return part.empty() ||
+         std::search(text.begin(), text.end(), part.begin(), part.end(), SameLetter) != text.end();
 }
 
 }  // namespace vidoria
