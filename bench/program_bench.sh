@@ -370,8 +370,13 @@ for server in "${SERVERS[@]}"; do
   idle_test "$server" idle
   idle_test "$server" keepalive "$SMALL"
 done
+# Taking turns here too: the first burst after the idle tests (thousands of connections just
+# closed) overflowed the listen queue of the server that went first in every run, and a first
+# burst by hand overflowed nginx's as well.
 for round in $(seq "$ROUNDS"); do
-  for server in "${SERVERS[@]}"; do burst_test "$server" "$round"; done
+  shift_by=$(((round - 1) % ${#SERVERS[@]}))
+  order=("${SERVERS[@]:shift_by}" "${SERVERS[@]:0:shift_by}")
+  for server in "${order[@]}"; do burst_test "$server" "$round"; done
 done
 # The waves start from fresh servers warmed by keep-alive load, so that the base holds nothing
 # from the thousands of connections above.
