@@ -370,9 +370,9 @@ for server in "${SERVERS[@]}"; do
   idle_test "$server" idle
   idle_test "$server" keepalive "$SMALL"
 done
-# Taking turns here too: the first burst after the idle tests (thousands of connections just
-# closed) overflowed the listen queue of the server that went first in every run, and a first
-# burst by hand overflowed nginx's as well.
+# Taking turns here too: the bursts soon after the idle tests (thousands of connections just
+# closed) overflow the listen queue of whichever server meets them, nginx's as well when tried by
+# hand, and the first round's first server met them in every run.
 for round in $(seq "$ROUNDS"); do
   shift_by=$(((round - 1) % ${#SERVERS[@]}))
   order=("${SERVERS[@]:shift_by}" "${SERVERS[@]:0:shift_by}")
