@@ -15,8 +15,7 @@ Connection::Connection(HttpServer& server, ConnectionQueue& queue, std::unique_p
                        std::shared_ptr<const ConnectionSettings> settings, Timers& timers)
     : server_(server),
       queue_(queue),
-      sharedSettings_(std::move(settings)),
-      settings_(*sharedSettings_),
+      settings_(std::move(settings)),
       socket_(std::move(socket)),
       idle_(timers) {}
 
@@ -28,8 +27,8 @@ Connection::Exchange::Exchange(Connection& connection, HttpReaderLimits limits)
 
 Connection::Exchange& Connection::StartExchange() {
   exchange_ = std::make_unique<Exchange>(
-      *this,
-      HttpReaderLimits{settings_.maxRequestSize, settings_.maxHeaderSize, settings_.fixupRequest});
+      *this, HttpReaderLimits{Settings().maxRequestSize, Settings().maxHeaderSize,
+                              Settings().fixupRequest});
   return *exchange_;
 }
 
@@ -145,7 +144,7 @@ void Connection::InitStep() {
 
   connectingFired_ = true;
   socket_->PeerName(peerAddr_, peerPort_);
-  RunEvent(settings_.events.onConnecting);
+  RunEvent(Settings().events.onConnecting);
 
   phase_ = Phase::kOpen;
   idle_.Start([weak] {
@@ -153,34 +152,32 @@ void Connection::InitStep() {
       static_cast<ConnectionQueue&>(*queue).PostMessage(ConnectionMessage::kTimeout, false);
     }
   });
-  idle_.Apply(settings_.timeout.afterConnecting);
-  RunEvent(settings_.events.onClientConnect);
+  idle_.Apply(Settings().timeout.afterConnecting);
+  RunEvent(Settings().events.onClientConnect);
 }
 
-void Connection::LearnLocalName() const {
-  if (localKnown_) return;
-  localKnown_ = true;
-  if (!socket_->LocalName(localAddr_, localPort_)) {
-    localAddr_.clear();
-    localPort_.clear();
+const Connection::LocalName& Connection::LearnLocalName() const {
+  if (!local_) {
+    auto name = std::make_unique<LocalName>();
+    if (!socket_->LocalName(name->addr, name->port)) *name = {};
+    local_ = std::move(name);
   }
+  return *local_;
 }
 
 const std::string& Connection::LocalAddr() const {
-  LearnLocalName();
-  return localAddr_;
+  return LearnLocalName().addr;
 }
 
 const std::string& Connection::LocalPort() const {
-  LearnLocalName();
-  return localPort_;
+  return LearnLocalName().port;
 }
 
 void Connection::Establish() {
   if (phase_ != Phase::kOpen) return;  // open only once connecting has fired
   phase_ = Phase::kEstablished;
-  RunEvent(settings_.events.onConnect);
-  idle_.Apply(settings_.timeout.afterConnect);
+  RunEvent(Settings().events.onConnect);
+  idle_.Apply(Settings().timeout.afterConnect);
 }
 
 bool Connection::ReadStep() {
@@ -244,13 +241,13 @@ void Connection::CloseStep() {
   const Phase was = phase_;
   phase_ = Phase::kClosed;
   socket_->Unwatch();
-  if (ConnectingFired()) RunEvent(settings_.events.onDisconnecting);
+  if (ConnectingFired()) RunEvent(Settings().events.onDisconnecting);
   if (was == Phase::kEstablished) {
     if (RequestAccepted() && active_) {
       RunEvent(active_->onDisconnect);
       dispatch::LinkChain(active_, &DataServerLink::onDisconnect, *this);
     }
-    RunEvent(settings_.events.onDisconnect);
+    RunEvent(Settings().events.onDisconnect);
     active_ = nullptr;
     ReleaseSessionLock();
   }
@@ -259,7 +256,7 @@ void Connection::CloseStep() {
     server_.UncountConnection();
   }
   if (was != Phase::kAccepted) {
-    RunEvent(settings_.events.onClientDisconnect);
+    RunEvent(Settings().events.onClientDisconnect);
     idle_.Stop();
   }
   if (exchange_) exchange_->writer.BeforeClose();

@@ -73,7 +73,7 @@ class Connection {
   int64_t TotalDataIn() const { return totalIn_; }
   int64_t TotalDataOut() const { return totalOut_; }
   HttpServer& Server() const { return server_; }
-  const ConnectionSettings& Settings() const { return settings_; }
+  const ConnectionSettings& Settings() const { return *settings_; }
 
   // Any thread: closes the connection after the jobs already queued for it.
   void Disconnect();
@@ -185,7 +185,12 @@ class Connection {
   // Connecting fires for every socket the server accepted: its own end is always a specific
   // address, read when somebody asks for it.
   bool ConnectingFired() const { return connectingFired_; }
-  void LearnLocalName() const;
+  // The socket's own end, asked of it at the first call: few connections ever need it, and an
+  // idle connection should not carry two empty strings for it.
+  struct LocalName {
+    std::string addr, port;
+  };
+  const LocalName& LearnLocalName() const;
 
   // At the end of each job: sends what the writer left waiting for bytes that did not follow.
   void ReleaseHeldOutput() {
@@ -199,9 +204,8 @@ class Connection {
 
   HttpServer& server_;
   ConnectionQueue& queue_;
-  // Shared with the other connections of the listening period; settings_ is *sharedSettings_.
-  const std::shared_ptr<const ConnectionSettings> sharedSettings_;
-  const ConnectionSettings& settings_;
+  // Shared with the other connections of the listening period.
+  const std::shared_ptr<const ConnectionSettings> settings_;
   vidoria::Info info_;
   std::unique_ptr<Socket> socket_;
   IdleTimer idle_;
@@ -215,11 +219,10 @@ class Connection {
   bool handling_ = false;        // inside Handle
   bool dataSentInline_ = false;  // a data-sent step waits to run at the end of Handle
   bool connectingFired_ = false;
-  mutable bool localKnown_ = false;  // localAddr_ and localPort_ asked of the socket
-  int inlineBudget_ = 0;             // data-sent steps Handle may still run inline
+  int inlineBudget_ = 0;  // data-sent steps Handle may still run inline
   DataProvider* active_ = nullptr;
   std::string peerAddr_, peerPort_;
-  mutable std::string localAddr_, localPort_;
+  mutable std::unique_ptr<const LocalName> local_;  // see LearnLocalName
   uint32_t dataIn_ = 0, dataOut_ = 0;
   int64_t totalIn_ = 0, totalOut_ = 0;
 };

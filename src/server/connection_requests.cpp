@@ -9,7 +9,7 @@ namespace vidoria {
 std::string Connection::Read() {
   if (!Open() || !exchange_) return {};
   std::string content = exchange_->reader.TakeContent();
-  if (!content.empty()) idle_.Apply(settings_.timeout.afterDataReceived);
+  if (!content.empty()) idle_.Apply(Settings().timeout.afterDataReceived);
   return content;
 }
 
@@ -19,19 +19,19 @@ void Connection::RunEventAndFlush(const ConnectionHandler& handler) {
 }
 
 void Connection::OnReceived(size_t n) {
-  idle_.Apply(settings_.timeout.afterDataIn);
+  idle_.Apply(Settings().timeout.afterDataIn);
   dataIn_ = static_cast<uint32_t>(n);
   totalIn_ += static_cast<int64_t>(n);
   if (Request().accepted && active_) RunEvent(active_->onDataIn);
-  RunEvent(settings_.events.onDataIn);
+  RunEvent(Settings().events.onDataIn);
 }
 
 void Connection::OnSent(size_t n) {
-  idle_.Apply(settings_.timeout.afterDataOut);
+  idle_.Apply(Settings().timeout.afterDataOut);
   dataOut_ = static_cast<uint32_t>(n);
   totalOut_ += static_cast<int64_t>(n);
   if (Request().accepted && active_) RunEvent(active_->onDataOut);
-  RunEvent(settings_.events.onDataOut);
+  RunEvent(Settings().events.onDataOut);
   GetExchange().writer.Flush();
 }
 
@@ -57,33 +57,33 @@ void Connection::DataReceivedStep() {
   }
   ReleaseSessionLock();
   active_ = nullptr;
-  if (settings_.events.onRequestNotAccepted) {
-    RunEventAndFlush(settings_.events.onRequestNotAccepted);
+  if (Settings().events.onRequestNotAccepted) {
+    RunEventAndFlush(Settings().events.onRequestNotAccepted);
   } else {
     Disconnect();
   }
 }
 
 void Connection::InvalidRequestStep() {
-  RunEventAndFlush(settings_.events.onInvalidRequest);
+  RunEventAndFlush(Settings().events.onInvalidRequest);
 }
 
 void Connection::Accept() {
   if (Request().accepted) return;
   Request().accepted = true;
   dispatch::LinkChain(active_, &DataServerLink::onRequestAccepted, *this);
-  RunEvent(settings_.events.onRequestAccepted);
+  RunEvent(Settings().events.onRequestAccepted);
   GetExchange().writer.Flush();
 }
 
 void Connection::DataSentStep() {
   if (!Open()) return;
-  if (GetExchange().writer.SentSomething()) idle_.Apply(settings_.timeout.afterDataSent);
-  RunEventAndFlush(active_ ? active_->onDataSent : settings_.events.onDataSent);
+  if (GetExchange().writer.SentSomething()) idle_.Apply(Settings().timeout.afterDataSent);
+  RunEventAndFlush(active_ ? active_->onDataSent : Settings().events.onDataSent);
   const bool sent = Response().Sent();
   if (sent) {
     dispatch::LinkChain(active_, &DataServerLink::onResponseDone, *this);
-    RunEvent(settings_.events.onResponseDone);
+    RunEvent(Settings().events.onResponseDone);
     Request().accepted = false;
     Request().active = false;
     active_ = nullptr;
@@ -91,7 +91,7 @@ void Connection::DataSentStep() {
     if (Request().close) Disconnect();
   }
   if (Open()) {
-    RunEventAndFlush(active_ ? active_->onReadyToSend : settings_.events.onReadyToSend);
+    RunEventAndFlush(active_ ? active_->onReadyToSend : Settings().events.onReadyToSend);
     if (Response().Sent() && Request().close) Disconnect();
   }
   if (sent) {
@@ -106,7 +106,7 @@ void Connection::DataSentStep() {
 ServerSession* Connection::OpenSession(uint8_t lockMode) {
   ReleaseSessionLock();
   session = server_.sessions->Open(lockMode, peerAddr_, Request().ForwardedFor());
-  RunEvent(settings_.events.onSessionOpen);
+  RunEvent(Settings().events.onSessionOpen);
   dispatch::SessionOpen(server_.Components(), *this);
   return session;
 }
@@ -121,7 +121,7 @@ void Connection::ReleaseSessionLock() {
     session = &closing;
     try {
       dispatch::SessionClose(server_.Components(), *this);
-      RunEvent(settings_.events.onSessionClose);
+      RunEvent(Settings().events.onSessionClose);
     } catch (...) {
       session = own;
       throw;

@@ -113,9 +113,10 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
     ::epoll_ctl(epfd_, EPOLL_CTL_MOD, entry->fd, &ev);
   }
 
-  void Unwatch(WatchId id, bool kernelDone) {
+  // The notifier's own watches are not one-shot: for them only kDone spares the kernel call.
+  void Unwatch(WatchId id, ReadinessThreads::Kernel kernel) {
     if (id & ReadinessThreads::kIdBit) {
-      readiness_.Unwatch(id, kernelDone);
+      readiness_.Unwatch(id, kernel);
       return;
     }
     std::shared_ptr<Entry> entry;  // its handler is destroyed after the lock is released
@@ -127,7 +128,9 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
       watches_.erase(it);
     }
     // The caller closes the fd only after this returns, so nothing else can have taken it yet.
-    if (!kernelDone) ::epoll_ctl(epfd_, EPOLL_CTL_DEL, entry->fd, nullptr);
+    if (kernel != ReadinessThreads::Kernel::kDone) {
+      ::epoll_ctl(epfd_, EPOLL_CTL_DEL, entry->fd, nullptr);
+    }
   }
 
   Timers& GetTimers() { return timers_; }
@@ -275,10 +278,13 @@ void Notifier::Modify(WatchId id, uint32_t events) {
   impl_->Modify(id, events);
 }
 void Notifier::Unwatch(WatchId id) {
-  impl_->Unwatch(id, false);
+  impl_->Unwatch(id, ReadinessThreads::Kernel::kRemove);
 }
 void Notifier::Forget(WatchId id) {
-  impl_->Unwatch(id, true);
+  impl_->Unwatch(id, ReadinessThreads::Kernel::kDone);
+}
+void Notifier::Release(WatchId id) {
+  impl_->Unwatch(id, ReadinessThreads::Kernel::kRemoveIfArmed);
 }
 Timers& Notifier::GetTimers() {
   return impl_->GetTimers();

@@ -76,6 +76,10 @@ class Notifier {
   // the second case the fd must be closed before anything watches it again. A report under way
   // may still finish, as with Unwatch.
   void Forget(WatchId id);
+  // Unwatch of a one-shot watch whose fd is closed next: the kernel is told only when the watch
+  // is armed, since one that reported and was not armed again cannot report, and the close takes
+  // it out of the epoll set.
+  void Release(WatchId id);
 
   // The timers whose ticks this thread delivers; arming one starts the thread.
   Timers& GetTimers();

@@ -280,5 +280,23 @@ TEST(NotifierTest, AWatchWithoutEventsReportsNothingUntilItsFirstArming) {
   notifier.Stop();
 }
 
+TEST(NotifierTest, ReleasingAnArmedWatchTakesItOutOfTheKernel) {
+  Notifier notifier;
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+  std::atomic<int> before{0}, after{0};
+  WatchId id = notifier.WatchOneShot(pair[0], EPOLLIN, [&](uint32_t) { ++before; });
+  notifier.Release(id);  // armed and not reported: the kernel must forget the fd too
+  // Were it still in the epoll set, watching it again would be refused.
+  id = notifier.WatchOneShot(pair[0], EPOLLIN, [&](uint32_t) { ++after; });
+  ASSERT_EQ(::write(pair[1], "x", 1), 1);
+  EXPECT_TRUE(WaitFor([&] { return after == 1; }));
+  EXPECT_EQ(before, 0);
+  notifier.Release(id);  // reported and not armed again: closing it is enough
+  ::close(pair[0]);
+  ::close(pair[1]);
+  notifier.Stop();
+}
+
 }  // namespace
 }  // namespace vidoria

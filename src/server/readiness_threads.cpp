@@ -102,6 +102,7 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
     // socket that is armed as soon as it is set up.
     if (events == 0) return id;
     entry->inKernel = true;
+    entry->armed = true;
     epoll_event ev{};
     ev.events = events | EPOLLONESHOT;
     ev.data.u64 = id;
@@ -128,12 +129,13 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
     ev.events = events | EPOLLONESHOT;
     ev.data.u64 = id;
     const int op = entry->inKernel.load(std::memory_order_relaxed) ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+    entry->armed.store(true, std::memory_order_relaxed);
     if (::epoll_ctl(slots_[entry->slot].epfd, op, entry->fd, &ev) == 0) {
       entry->inKernel.store(true, std::memory_order_relaxed);
     }
   }
 
-  void Unwatch(uint64_t id, bool kernelDone) {
+  void Unwatch(uint64_t id, Kernel kernel) {
     std::shared_ptr<Entry> entry;  // its handler is destroyed after the lock is released
     {
       std::lock_guard lock(mu_);
@@ -144,7 +146,9 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
       --slots_[entry->slot].watches;
     }
     // The caller closes the fd only after this returns, so nothing else can have taken it yet.
-    if (entry->inKernel.load(std::memory_order_relaxed) && !kernelDone) {
+    const bool remove = kernel == Kernel::kRemove || (kernel == Kernel::kRemoveIfArmed &&
+                                                      entry->armed.load(std::memory_order_relaxed));
+    if (entry->inKernel.load(std::memory_order_relaxed) && remove) {
       ::epoll_ctl(slots_[entry->slot].epfd, EPOLL_CTL_DEL, entry->fd, nullptr);
     }
   }
@@ -205,6 +209,9 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
     const Handler handler;
     const int slot;                     // whose set it is in
     std::atomic<bool> inKernel{false};  // added to its set; written by the watch's owner
+    // Armed for a report and not reported since: set by the watch's owner, cleared by the thread
+    // that takes the report. A one-shot watch that is not armed cannot report.
+    std::atomic<bool> armed{false};
   };
 
   // The threads are spread over kSlots epoll sets, each connection's watch in one of them: a
@@ -288,7 +295,10 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
           ++batch.begun;
           batch.inHandler = true;
           auto it = watches_.find(event.data.u64);
-          if (it != watches_.end()) entry = it->second;
+          if (it != watches_.end()) {
+            entry = it->second;
+            entry->armed.store(false, std::memory_order_relaxed);
+          }
           --mine.idle;
         }
       }
@@ -445,8 +455,8 @@ uint64_t ReadinessThreads::Watch(int fd, uint32_t events, Handler handler, bool 
 void ReadinessThreads::Arm(uint64_t id, uint32_t events) {
   state_->Arm(id, events);
 }
-void ReadinessThreads::Unwatch(uint64_t id, bool kernelDone) {
-  state_->Unwatch(id, kernelDone);
+void ReadinessThreads::Unwatch(uint64_t id, Kernel kernel) {
+  state_->Unwatch(id, kernel);
 }
 void ReadinessThreads::Check() {
   state_->Check();

@@ -30,10 +30,12 @@ class ReadinessThreads {
   void Start();
   bool HasThreads() const;
 
-  // As Notifier::WatchOneShot, Rearm, Unwatch and Forget (`kernelDone`).
+  // What an unwatch tells the kernel: Notifier::Unwatch, Forget and Release.
+  enum class Kernel { kRemove, kDone, kRemoveIfArmed };
+  // As Notifier::WatchOneShot, Rearm, and Unwatch.
   uint64_t Watch(int fd, uint32_t events, Handler handler, bool first);
   void Arm(uint64_t id, uint32_t events);
-  void Unwatch(uint64_t id, bool kernelDone);
+  void Unwatch(uint64_t id, Kernel kernel);
 
   // The notifier thread's look, every Notifier::kReadinessCheck.
   void Check();

@@ -17,7 +17,7 @@ void ResponseWriter::Write(std::string_view text) {
   Connection& c = connection_;
   if (!c.Open()) return;
   if (response_.Done()) throw EConnection("Error! Answer allready sent for this request.");
-  c.idle_.Apply(c.settings_.timeout.afterDataSend);
+  c.idle_.Apply(c.Settings().timeout.afterDataSend);
   auto checkLength = [&] {
     if (response_.HasContentLength() &&
         static_cast<int64_t>(text.size()) > response_.ContentLength() - response_.contentOut) {
@@ -43,7 +43,7 @@ void ResponseWriter::WriteHeader(bool sendNow) {
   if (response_.HeaderSent()) {
     throw EConnection("Error! Sending multiple headers for one request.");
   }
-  connection_.idle_.Apply(connection_.settings_.timeout.afterDataSend);
+  connection_.idle_.Apply(connection_.Settings().timeout.afterDataSend);
   WriteHeaderNow(sendNow);
 }
 
@@ -142,7 +142,7 @@ void ResponseWriter::WriteFile(const std::string& path, int64_t offset, int64_t 
     return;
   }
   if (response_.Done()) throw EConnection("Error! Answer allready sent for this request.");
-  c.idle_.Apply(c.settings_.timeout.afterDataSend);
+  c.idle_.Apply(c.Settings().timeout.afterDataSend);
   if (!response_.HeaderSent()) WriteHeaderNow(false);
   if (response_.HasContentLength() && length > response_.ContentLength() - response_.contentOut) {
     throw EConnection("Error! Sending more data out than specified in header.");

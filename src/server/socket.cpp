@@ -84,27 +84,14 @@ class PosixSocket final : public Socket {
 
   void Watch(Notifier& notifier, Notifier::Handler handler) override {
     notifier_ = &notifier;
-    // Shared with the handler, which may still run for a moment after the socket is gone.
-    std::shared_ptr<std::atomic<bool>> armed = armed_;
-    watch_ = notifier.WatchOneShot(fd_, 0, [armed, handler = std::move(handler)](uint32_t events) {
-      armed->store(false, std::memory_order_relaxed);
-      handler(events);
-    });
+    watch_ = notifier.WatchOneShot(fd_, 0, std::move(handler));
   }
   void Rearm(uint32_t events) override {
-    if (!watch_) return;
-    armed_->store(true, std::memory_order_relaxed);
-    notifier_->Rearm(watch_, events);
+    if (watch_) notifier_->Rearm(watch_, events);
   }
+  // The socket is closed after it (by Close or on freeing).
   void Unwatch() override {
-    if (!watch_) return;
-    // A socket that reported and was not armed again cannot report: the kernel need not be told
-    // (the close that follows takes it out of the epoll set).
-    if (armed_->load(std::memory_order_relaxed)) {
-      notifier_->Unwatch(watch_);
-    } else {
-      notifier_->Forget(watch_);
-    }
+    if (watch_) notifier_->Release(watch_);
     watch_ = 0;
   }
 
@@ -197,9 +184,6 @@ class PosixSocket final : public Socket {
  private:
   int fd_;
   KnownAddresses known_;
-  // Armed for a report (Rearm) and not reported since; set by the connection's jobs, cleared by
-  // the readiness thread that reports.
-  std::shared_ptr<std::atomic<bool>> armed_ = std::make_shared<std::atomic<bool>>(false);
   Notifier* notifier_ = nullptr;
   WatchId watch_ = 0;
 };
