@@ -149,6 +149,9 @@ TEST_F(MixedLoadTest, EveryAnswerIsRightWhilePagesAreRegeneratedAndAFolderScanne
   ASSERT_EQ(engine.AddWatchedFolder(videos.string()), std::nullopt);
   auto now = Engine::Clock::now();
   engine.Shown(now);
+  // The list pages exist from the first generation on, which the window's start delays; before it
+  // they answer empty, and a quick client would find them so.
+  engine.GenerateLibrary();
 
   Client("browser", [&]() -> std::string {
     const std::string cookie = LogIn(kBrowserAddress);
