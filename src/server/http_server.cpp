@@ -332,6 +332,7 @@ bool HttpServer::AcceptJob() {
   bool accepting = true;
   bool lost = false;
   bool drained = true;
+  int setUps = 0;
   for (;;) {
     while (accepting) {
       int fd;
@@ -362,6 +363,7 @@ bool HttpServer::AcceptJob() {
       const Taken client = taken.front();
       taken.pop_front();
       AcceptOne(client.fd, client.peer);
+      if (++setUps == kSetUpsBeforeLending) core_.notifier.LendThisThread();
     }
   }
   if (lost) ListenLostJob();

@@ -97,6 +97,9 @@ class HttpServer : public ConnectionEvents, public ListenerEvents {
   // Connections set up before the listen queue is emptied again. A set-up costs several accepts,
   // and a burst's connects arrive faster than set-ups go, so only a few come between two looks.
   static constexpr int kSetUpsPerLook = 4;
+  // Set-ups after which the accept job lends its readiness thread's connections to the other
+  // threads: while clients keep connecting the job may not end for tens of milliseconds.
+  static constexpr int kSetUpsBeforeLending = 16;
 
   void ListenLostJob();
   void StopJob();

@@ -134,6 +134,7 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
   }
 
   Timers& GetTimers() { return timers_; }
+  void LendThisThread() { readiness_.LendCurrent(); }
 
   void Stop(std::chrono::milliseconds wait, const std::function<void()>& pump) {
     std::unique_lock lock(mu_);
@@ -285,6 +286,9 @@ void Notifier::Forget(WatchId id) {
 }
 void Notifier::Release(WatchId id) {
   impl_->Unwatch(id, ReadinessThreads::Kernel::kRemoveIfArmed);
+}
+void Notifier::LendThisThread() {
+  impl_->LendThisThread();
 }
 Timers& Notifier::GetTimers() {
   return impl_->GetTimers();

@@ -28,8 +28,8 @@ using WatchId = uint64_t;
 // handler that has not returned since the last look are handed to another readiness thread; a
 // thread held so lends its set to the others until it is back; and when every thread is held
 // so, one more is started, up to kMaxReadinessThreads. Handlers that block thus hold up the others
-// for two looks at most. The threads end only with Stop; reports they took and did not run wait
-// for the next Start.
+// for two looks at most; one that knows it will run long lends its thread at once. The threads end
+// only with Stop; reports they took and did not run wait for the next Start.
 //
 // A watch's Modify or Rearm must not run at the same time as its Unwatch or Forget: its owner
 // calls them from one thread at a time (a connection's or the listener's jobs), since the kernel
@@ -80,6 +80,12 @@ class Notifier {
   // is armed, since one that reported and was not armed again cannot report, and the close takes
   // it out of the epoll set.
   void Release(WatchId id);
+
+  // Called by a handler on a readiness thread that will not return soon (a listener taking a
+  // burst of connections): the reports its thread took with it, and the watches that thread
+  // serves, go to the other readiness threads until it is back, at once rather than at the next
+  // look. Elsewhere it does nothing.
+  void LendThisThread();
 
   // The timers whose ticks this thread delivers; arming one starts the thread.
   Timers& GetTimers();

@@ -174,6 +174,23 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
     if (allHeld && threads_ < kMaxThreads) StartThread(kShared);
   }
 
+  // The calling thread's batch goes to the others and its set is lent, at once: its handler
+  // said it will not return soon.
+  void LendCurrent() {
+    if (current_.state != this) return;  // not one of these threads
+    std::lock_guard lock(mu_);
+    Batch& batch = *current_.batch;
+    HandOn(batch);
+    const int i = batch.slot;
+    if (i >= kSlots || slots_[i].lent || slots_[i].threads == 0) return;
+    // Some thread must still wait in kShared, where the lent set goes.
+    bool served = slots_[kShared].threads > 0;
+    for (int j = 0; j < kSlots; ++j) {
+      if (j != i && !slots_[j].lent && slots_[j].threads > 0) served = true;
+    }
+    if (served) Lend(i, true);
+  }
+
   void Stop(std::chrono::steady_clock::time_point deadline, const std::function<void()>& pump) {
     std::unique_lock lock(mu_);
     quit_ = true;
@@ -238,6 +255,8 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
   // The reports one thread took in one wait; its own, except that Check may take the ones not
   // yet run. Guarded by mu_.
   struct Batch {
+    explicit Batch(int slot) : slot(slot) {}
+    const int slot;  // whose thread takes it
     epoll_event events[kTaken];
     int next = 0, count = 0;
     bool inHandler = false;
@@ -276,7 +295,8 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
   // does not pay a wait and a wake-up for every report; reports of a handler that blocks are
   // handed on (Check).
   void Loop(uint64_t generation, int slot) {
-    Batch batch;
+    Batch batch(slot);
+    current_ = {this, &batch};
     Slot& mine = slots_[slot];
     {
       std::lock_guard lock(mu_);
@@ -327,6 +347,7 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
       }
       ++mine.idle;
       ++mine.handled;
+      if (mine.lent && slot < kSlots) Lend(slot, false);  // back: its set is its own again
     }
     std::lock_guard lock(mu_);
     LeaveBatch(batch);
@@ -422,6 +443,13 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
     batches_.erase(std::find(batches_.begin(), batches_.end(), &batch));
   }
 
+  // The readiness thread running on this thread, for LendCurrent; set by Loop.
+  struct Current {
+    const State* state;
+    Batch* batch;
+  };
+  static inline thread_local Current current_;  // zero until a Loop sets it
+
   const std::function<void()> wake_;
   std::atomic<bool> quit_{false};  // read by the threads without the lock
   mutable std::mutex mu_;          // guards everything below
@@ -460,6 +488,9 @@ void ReadinessThreads::Unwatch(uint64_t id, Kernel kernel) {
 }
 void ReadinessThreads::Check() {
   state_->Check();
+}
+void ReadinessThreads::LendCurrent() {
+  state_->LendCurrent();
 }
 void ReadinessThreads::Stop(std::chrono::steady_clock::time_point deadline,
                             const std::function<void()>& pump) {

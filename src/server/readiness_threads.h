@@ -39,6 +39,8 @@ class ReadinessThreads {
 
   // The notifier thread's look, every Notifier::kReadinessCheck.
   void Check();
+  // As Notifier::LendThisThread.
+  void LendCurrent();
 
   // Asks the threads to end and waits for them until `deadline`, calling `pump` (when given)
   // every few milliseconds; the ones still in a handler then are written off and end on their own.
