@@ -13,22 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "server/notifier.h"
+#include "server/test_polling.h"
 #include "server/worker_pool.h"
 
 namespace vidoria {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
 
 TEST(NotifierTest, ArmingATimerStartsTheThreadThatDeliversItsTicks) {
   Notifier notifier;

@@ -12,20 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "server/test_polling.h"
+
 namespace vidoria {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds timeout = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Without a notifier nothing looks at the threads, so only the handler's own lending can move
 // the work of its thread: the watches spread onto it (every other one) and the reports it took
