@@ -179,9 +179,8 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
   void LendCurrent() {
     if (current_.state != this) return;  // not one of these threads
     std::lock_guard lock(mu_);
-    Batch& batch = *current_.batch;
-    HandOn(batch);
-    const int i = batch.slot;
+    HandOn(*current_.batch);
+    const int i = current_.slot;
     if (i >= kSlots || slots_[i].lent || slots_[i].threads == 0) return;
     // Some thread must still wait in kShared, where the lent set goes.
     bool served = slots_[kShared].threads > 0;
@@ -255,8 +254,6 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
   // The reports one thread took in one wait; its own, except that Check may take the ones not
   // yet run. Guarded by mu_.
   struct Batch {
-    explicit Batch(int slot) : slot(slot) {}
-    const int slot;  // whose thread takes it
     epoll_event events[kTaken];
     int next = 0, count = 0;
     bool inHandler = false;
@@ -295,8 +292,8 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
   // does not pay a wait and a wake-up for every report; reports of a handler that blocks are
   // handed on (Check).
   void Loop(uint64_t generation, int slot) {
-    Batch batch(slot);
-    current_ = {this, &batch};
+    Batch batch;
+    current_ = {this, &batch, slot};
     Slot& mine = slots_[slot];
     {
       std::lock_guard lock(mu_);
@@ -447,6 +444,7 @@ class ReadinessThreads::State : public std::enable_shared_from_this<ReadinessThr
   struct Current {
     const State* state;
     Batch* batch;
+    int slot;
   };
   static inline thread_local Current current_;  // zero until a Loop sets it
 
