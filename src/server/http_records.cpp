@@ -56,6 +56,7 @@ void HttpHeader::SetValue(std::string_view name, std::string_view text) {
     cookie.SetText(joined);
     return;
   }
+  lengthRead_.reset();
   for (auto& [entryName, entryText] : entries_) {
     if (EqualsIgnoreCase(entryName, name)) {
       entryText = text;
@@ -64,18 +65,26 @@ void HttpHeader::SetValue(std::string_view name, std::string_view text) {
   }
   // Room for a usual header at once, instead of growing through 1, 2, 4 and 8 entries.
   if (entries_.empty()) entries_.reserve(8);
+  if (EqualsIgnoreCase(name, kContentLength)) lengthEntry_ = static_cast<int>(entries_.size());
   entries_.emplace_back(std::string(name), std::string(text));
 }
 
+const std::string* HttpHeader::LengthEntry() const {
+  return lengthEntry_ < 0 ? nullptr : &entries_[static_cast<size_t>(lengthEntry_)].second;
+}
+
 int64_t HttpHeader::ContentLength() const {
-  const std::string* entry = Find(kContentLength);
+  if (lengthRead_) return *lengthRead_;
+  const std::string* entry = LengthEntry();
   std::string_view text = entry ? TrimControl(*entry) : std::string_view();
-  if (text.empty()) return 0;
   int64_t length = 0;
-  auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), length);
-  if (error != std::errc() || stop != text.data() + text.size()) {
-    throw EConvertError("'" + std::string(text) + "' is not a valid integer value.");
+  if (!text.empty()) {
+    auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (error != std::errc() || stop != text.data() + text.size()) {
+      throw EConvertError("'" + std::string(text) + "' is not a valid integer value.");
+    }
   }
+  lengthRead_ = length;
   return length;
 }
 
@@ -84,7 +93,7 @@ void HttpHeader::SetContentLength(int64_t length) {
 }
 
 bool HttpHeader::HasContentLength() const {
-  const std::string* entry = Find(kContentLength);
+  const std::string* entry = LengthEntry();
   return entry && !TrimControl(*entry).empty();
 }
 
@@ -137,6 +146,8 @@ void HttpHeader::ClearHeader() {
   // Records are cleared between requests; what a connection keeps while it waits for the next
   // one should be next to nothing, so the entries' room goes too.
   std::vector<std::pair<std::string, std::string>>().swap(entries_);
+  lengthEntry_ = -1;
+  lengthRead_.reset();
   cookie_.reset();
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +60,13 @@ class HttpHeader {
   // The entry's text, or null; never the cookie list's.
   const std::string* Find(std::string_view name) const;
 
+  // The length entry's text without a scan: every piece of an answer checks it.
+  const std::string* LengthEntry() const;
+
   std::string_view cookieName_;
   std::vector<std::pair<std::string, std::string>> entries_;
+  int lengthEntry_ = -1;  // index of the "CONTENT-LENGTH" entry in entries_, -1 when none
+  mutable std::optional<int64_t> lengthRead_;   // ContentLength() until the next change
   mutable std::unique_ptr<HttpValues> cookie_;  // created on first use
 };
 

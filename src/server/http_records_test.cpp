@@ -66,6 +66,19 @@ TEST(HttpRecordsTest, ContentLength) {
     EXPECT_EQ(request.ContentLength(), c.length);
     EXPECT_EQ(request.HasContentLength(), c.has);
   }
+  // A record is cleared and filled again for every request, its entries in another order.
+  ServerResponse reused;
+  reused.SetHeaderText("Content-Length: 10\r\nDate: x\r\n");
+  reused.Clear();
+  reused.SetHeaderText("Date: y\r\nServer: z\r\ncontent-length: 33\r\n");
+  EXPECT_EQ(reused.ContentLength(), 33);
+  reused.SetValue("Date", "w");
+  reused.SetContentLength(34);
+  EXPECT_EQ(reused.ContentLength(), 34);
+  EXPECT_EQ(reused.HeaderText(), "Date: w\r\nServer: z\r\ncontent-length: 34\r\n");
+  reused.SetValue("Content-Length", "");
+  EXPECT_EQ(reused.ContentLength(), 0);
+  EXPECT_FALSE(reused.HasContentLength());
   for (const char* bad : {"12abc", "abc", "1 2", "99999999999999999999"}) {
     ServerRequest request;
     request.SetValue("CONTENT-LENGTH", bad);

@@ -17,7 +17,7 @@ void IdleTimer::Apply(int seconds) {
     // reset does nothing; after Disable the stored time is cleared when it is armed again.
     if (interval_ > 0) {
       postponement_->store(
-          (timers_.Now() + std::chrono::seconds(interval_)).time_since_epoch().count(),
+          (timers_.RoughNow() + std::chrono::seconds(interval_)).time_since_epoch().count(),
           std::memory_order_relaxed);
     }
   } else {

@@ -9,8 +9,9 @@ namespace vidoria {
 
 // Part of one Connection, used from its jobs only; the timers' own lock guards the timer itself,
 // except for its postponement, which only these jobs write: postponing the deadline, what most
-// phases do, takes no lock. When a tick finds the deadline passed, `onIdle` runs on the thread
-// delivering ticks (the notifier) and must only post the timeout message.
+// phases do, takes no lock and reads the coarse clock (a deadline a few milliseconds early). When a
+// tick finds the deadline passed, `onIdle` runs on the thread delivering ticks (the notifier) and
+// must only post the timeout message.
 class IdleTimer {
  public:
   explicit IdleTimer(Timers& timers) : timers_(timers) {}

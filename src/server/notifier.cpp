@@ -28,7 +28,9 @@ class Notifier::Impl : public std::enable_shared_from_this<Notifier::Impl> {
   // The readiness threads ask for a new plan only from calls made by this object's users, while
   // it lives.
   Impl()
-      : timers_(&Timers::Clock::now, [this](Timers::Clock::time_point at) { WakeFor(at); }),
+      : timers_(
+            &Timers::Clock::now, [this](Timers::Clock::time_point at) { WakeFor(at); },
+            &Timers::CoarseNow),
         readiness_([this] { Wake(); }) {}
 
   ~Impl() {

@@ -28,8 +28,8 @@ std::string UpperCase(std::string_view text) {
   return out;
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameLetter);
+bool SameLettersIgnoreCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), SameLetter);
 }
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {

@@ -1,13 +1,25 @@
 #include "server/timers.h"
 
+#include <time.h>
+
 #include <algorithm>
 
 #include "server/log.h"
 
 namespace vidoria {
 
-Timers::Timers(std::function<Clock::time_point()> now, Wake wake)
-    : now_(std::move(now)), wake_(std::move(wake)) {}
+Timers::Timers(std::function<Clock::time_point()> now, Wake wake,
+               std::function<Clock::time_point()> roughNow)
+    : now_(std::move(now)),
+      roughNow_(roughNow ? std::move(roughNow) : now_),
+      wake_(std::move(wake)) {}
+
+Timers::Clock::time_point Timers::CoarseNow() noexcept {
+  // The steady clock is CLOCK_MONOTONIC; its coarse reading counts from the same start.
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return Clock::time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
 
 TimerId Timers::Create(Callback callback) {
   std::lock_guard lock(mu_);

@@ -34,7 +34,12 @@ class Timers {
   // `now` is the clock (tests inject one); `wake` is called with a new tick's time when it is due
   // earlier than every tick scheduled before, so that the thread waiting for ticks can wait less.
   using Wake = std::function<void(Clock::time_point)>;
-  explicit Timers(std::function<Clock::time_point()> now = &Clock::now, Wake wake = {});
+  // `roughNow` is the clock postponements read (see PostponementOf); empty: `now`.
+  explicit Timers(std::function<Clock::time_point()> now = &Clock::now, Wake wake = {},
+                  std::function<Clock::time_point()> roughNow = {});
+  // The steady clock as the kernel last ticked it, up to a few milliseconds behind: a tenth of
+  // the cost of reading the clock, for the postponements a sending connection stores per piece.
+  static Clock::time_point CoarseNow() noexcept;
 
   // `callback` is what Restart arms the timer with; Enable replaces it.
   TimerId Create(Callback callback = {});
@@ -53,13 +58,14 @@ class Timers {
 
   // A second deadline of the timer that needs no lock: the timer does not fire before the time
   // it holds (Clock ticks since the clock's epoch; 0 at Create and whenever the timer is armed).
-  // Storing Now() + interval into it while the timer is enabled is Reset without the registry
+  // Storing RoughNow() + interval into it while the timer is enabled is Reset without the registry
   // lock, for timers reset far more often than they tick (a connection's idle timer is reset
   // several times per request, and all connections share the registry lock). Null for unknown
   // ids; valid until Stop(id). Only the timer's owner stores into it.
   using Postponement = std::atomic<Clock::rep>;
   Postponement* PostponementOf(TimerId id);
   Clock::time_point Now() const { return now_(); }
+  Clock::time_point RoughNow() const { return roughNow_(); }
   void Disable(TimerId id);
   // Unregisters and frees the timer.
   void Stop(TimerId id);
@@ -110,6 +116,7 @@ class Timers {
   static Clock::time_point DeadlineOf(const Timer& t);
 
   const std::function<Clock::time_point()> now_;
+  const std::function<Clock::time_point()> roughNow_;
   const Wake wake_;
   mutable std::mutex mu_;  // the timer registry lock: guards everything below
   std::unordered_map<TimerId, Timer> timers_;

@@ -219,5 +219,17 @@ TEST_F(ManualTimersTest, CallbackMayStopOrReArmItsOwnTimer) {
   EXPECT_EQ(calls, 2);
 }
 
+// Postponements read the coarse clock and DeliverDue the precise one: both must count from the
+// same start, or every postponed deadline would be off by the difference.
+TEST(CoarseClockTest, LagsTheSteadyClockByATickAtMost) {
+  for (int i = 0; i < 100; ++i) {
+    const Clock::time_point before = Clock::now();
+    const Clock::time_point coarse = Timers::CoarseNow();
+    const Clock::time_point after = Clock::now();
+    EXPECT_LE(coarse, after);
+    EXPECT_GE(coarse, before - 100ms);  // a kernel tick is 1-10 ms
+  }
+}
+
 }  // namespace
 }  // namespace vidoria

@@ -147,7 +147,7 @@ MappedPath MapRequestPath(std::string_view requestPath, const std::string& root,
     mapped.fileSize = look.size;
     mapped.file = std::move(look.file);
   } else {
-    if (rel.empty()) rel = "/";
+    if (rel.empty()) rel.push_back('/');
     for (const std::string& page : defaultPages) {
       PathLook look = LookAt(root + rel + page, false);
       if (look.size >= 0) {
