@@ -230,6 +230,7 @@ void Connection::WriteStep() {
   if (!Open()) return;
   Establish();
   if (exchange_) {
+    exchange_->writer.WriteReady();
     exchange_->writer.TrySend();
   } else {
     OutputWaiting(false);  // nothing was ever written: the write readiness only established it

@@ -400,6 +400,37 @@ TEST_F(FileSendingTest, FileShorterThanAnnouncedEndsAsAReadError) {
   }
 }
 
+// A send the socket took only part of filled it: the next would be refused (and a refused
+// sendfile still reads its pages), so the rest waits for the write readiness.
+TEST_F(FileSendingTest, ASendTheSocketTookOnlyPartOfIsTheLastOfItsTurn) {
+  const std::string bytes = Bytes(200000);
+  const std::string path = MakeFile("f.bin", bytes);
+  for (const bool file : {false, true}) {
+    SCOPED_TRACE(file ? "file" : "text");
+    AnswerWith([&](Connection& c) {
+      c.Response().SetContentLength(200000);
+      if (file) {
+        c.WriteFile(path, 0, 200000, nullptr);
+      } else {
+        c.Write(bytes);
+      }
+    });
+    auto& client = Connect();
+    client.peer->Limit(1000);
+    Exchange(client, kRequest);
+    // A file's first bytes top up the header: two sends, the second one short.
+    const size_t first = file ? 2 : 1;
+    EXPECT_EQ(client.peer->SendCalls(), first);
+    client.peer->Allow(kPiece / 2);
+    Run();
+    EXPECT_EQ(client.peer->SendCalls(), first + 1);
+    EXPECT_EQ(client.peer->Received().size(), 1000 + kPiece / 2);
+    client.peer->Allow();
+    Run();
+    EXPECT_EQ(client.peer->Received(), Head(200000) + bytes);
+  }
+}
+
 // Text, a file piece and text written in one event while nothing can leave go out in that order.
 TEST_F(FileSendingTest, BytesWrittenBehindAWaitingPieceFollowIt) {
   const std::string path = MakeFile("f.bin", Bytes(1000));

@@ -45,6 +45,8 @@ class MemoryPeer {
   const std::string& Received() const { return fromServer_; }
   // The server's sends that moved bytes, file sends among them.
   size_t Sends() const { return sends_; }
+  // Every send the server tried, those refused for want of room among them.
+  size_t SendCalls() const { return sendCalls_; }
   bool ClosedByServer() const { return closed_; }
   bool Watched() const { return static_cast<bool>(handler_); }
 
@@ -56,7 +58,7 @@ class MemoryPeer {
 
   std::string toServer_, fromServer_;
   size_t room_ = std::numeric_limits<size_t>::max();
-  size_t sends_ = 0;
+  size_t sends_ = 0, sendCalls_ = 0;
   bool ended_ = false, broken_ = false, closed_ = false;
   Notifier::Handler handler_;
 };
@@ -80,6 +82,12 @@ class MemorySocket final : public Socket {
     // A new registration reports the readiness there is, as epoll does.
     peer_->Report(peer_->toServer_.empty() ? uint32_t{EPOLLOUT} : uint32_t{EPOLLOUT | EPOLLIN});
   }
+  // Asked again for write readiness, a kernel socket with room reports it at once: after a send
+  // the socket took only part of because the file ended early, say. Every other change of the
+  // peer is reported as it happens.
+  void Rearm(uint32_t events) override {
+    if ((events & EPOLLOUT) != 0 && peer_->room_ > 0 && !peer_->broken_) peer_->Report(EPOLLOUT);
+  }
   void Unwatch() override { peer_->handler_ = nullptr; }
   Result Receive(char* buffer, size_t size) override {
     if (!peer_->toServer_.empty()) {
@@ -92,6 +100,7 @@ class MemorySocket final : public Socket {
     return {peer_->ended_ ? Status::kClosed : Status::kWouldBlock, 0};
   }
   Result Send(const char* data, size_t size, bool /*more*/) override {
+    ++peer_->sendCalls_;
     if (peer_->broken_) return {Status::kFailed, 0};
     const size_t n = std::min(size, peer_->room_);
     if (n == 0) return {Status::kWouldBlock, 0};

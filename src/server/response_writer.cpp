@@ -226,6 +226,7 @@ void ResponseWriter::TrySend() {
   if (outPos_ < out_.size() || fileLeft_ > 0) connection_.OutputWaiting(true);
   bool sentNow = false;
   while ((outPos_ < out_.size() || fileLeft_ > 0) && connection_.Open()) {
+    if (full_ && (outPos_ < out_.size() || ahead_ == 0)) break;
     Socket::Result sent;
     if (outPos_ < out_.size()) {
       const size_t tail = out_.size() - outPos_;
@@ -236,6 +237,7 @@ void ResponseWriter::TrySend() {
       const bool more = topUp || (chunk == tail && contentToWrite_ > 0);
       sent = socket.Send(out_.data() + outPos_, chunk, more);
       if (sent.status == Socket::Status::kDone) {
+        full_ = sent.bytes < chunk;
         held_ = more;
         outPos_ += sent.bytes;
         if (outPos_ == out_.size()) {
@@ -244,9 +246,9 @@ void ResponseWriter::TrySend() {
         }
         if (topUp && sent.bytes == chunk) {
           // Whatever keeps the file's bytes back now shows again at the next turn.
-          const Socket::Result rest =
-              socket.SendFile(file_.Fd(), fileOffset_,
-                              std::min(static_cast<size_t>(fileLeft_), kSendBlock - chunk));
+          const size_t offered = std::min(static_cast<size_t>(fileLeft_), kSendBlock - chunk);
+          const Socket::Result rest = socket.SendFile(file_.Fd(), fileOffset_, offered);
+          full_ = rest.status != Socket::Status::kDone || rest.bytes < offered;
           if (rest.status == Socket::Status::kDone) {
             held_ = false;
             fileOffset_ += static_cast<int64_t>(rest.bytes);
@@ -269,6 +271,7 @@ void ResponseWriter::TrySend() {
       }
       sent = socket.SendFile(file_.Fd(), fileOffset_, stretch + extra);
       if (sent.status == Socket::Status::kDone) {
+        full_ = sent.bytes < stretch + extra;
         held_ = false;
         const size_t own = std::min(sent.bytes, stretch);
         ahead_ = static_cast<int64_t>(sent.bytes - own);
@@ -277,7 +280,10 @@ void ResponseWriter::TrySend() {
         fileLeft_ -= static_cast<int64_t>(own);
       }
     }
-    if (sent.status == Socket::Status::kWouldBlock) break;  // write readiness resumes
+    if (sent.status == Socket::Status::kWouldBlock) {
+      full_ = true;
+      break;  // write readiness resumes
+    }
     if (sent.status == Socket::Status::kFileFailed) {
       FileFailed();
       continue;
@@ -353,6 +359,7 @@ void ResponseWriter::ReleaseBuffers() {
 }
 
 void ResponseWriter::DropOutput() {
+  full_ = false;
   fileLeft_ = 0;
   fileFollows_ = false;
   ahead_ = 0;

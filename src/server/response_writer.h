@@ -50,16 +50,17 @@ class ResponseWriter {
   //
   // With FileFollows::kToTheEnd one send may carry the file's next bytes too (up to
   // kSendAheadPieces pieces), as the kernel takes them: a reader that takes a lot per wake-up
-  // then costs one system call for several pieces. Three ahead (256 KB a call) keep most of
-  // that gain; at 31 ahead (2 MB, as nginx sends) one fast reader on loopback got a third
-  // slower, the sender holding the socket for long stretches while its reader waited. Bytes sent
+  // then costs one system call for several pieces. Fifteen ahead (1 MB a call) fill the room a
+  // phone's connection finds at a wake-up (about 1.3 MB on loopback) in two calls; four pieces a
+  // call took six. At 31 ahead (2 MB, as nginx sends) one fast reader on loopback got a third
+  // dearer, the sender holding the socket for long stretches while its reader waited. Bytes sent
   // ahead are counted and reported only when their stretch is written, as if sent then, so every
   // event, count and log line stays as without; a later write that is not that continuation is an
   // EConnection error.
   void WriteFile(const std::string& path, int64_t offset, int64_t length,
                  std::function<void(Connection&)> onReadError,
                  FileFollows follows = FileFollows::kUnknown);
-  static constexpr int kSendAheadPieces = 3;
+  static constexpr int kSendAheadPieces = 15;
   // The answer's file, opened already by the handler that chose it: WriteFile of its path sends
   // from it instead of opening the path again. Closed with the answer like a file WriteFile
   // opened; ignored while a stretch of another file is still waiting.
@@ -81,6 +82,8 @@ class ResponseWriter {
 
   // The data-sent message is being handled: the next complete send may post another one.
   void DataSentArrived() { dataSentQueued_ = false; }
+  // The socket reported room to write: sends are tried again.
+  void WriteReady() { full_ = false; }
   bool SentSomething() const { return sentSomething_; }
   // Between answers: gives back the memory of output buffers that hold nothing now.
   void ReleaseBuffers();
@@ -121,8 +124,13 @@ class ResponseWriter {
   // Bytes of file_ from fileOffset_ + fileLeft_ on that left already, ahead of their stretch.
   int64_t ahead_ = 0;
   std::function<void(Connection&)> onFileError_;
-  bool sending_ = false;         // TrySend is running (handlers of OnSent may call it again)
-  bool sendFailed_ = false;      // the peer is gone; its hang-up closes the connection
+  bool sending_ = false;     // TrySend is running (handlers of OnSent may call it again)
+  bool sendFailed_ = false;  // the peer is gone; its hang-up closes the connection
+  // A send found the socket full, or took only part of what it was offered: a further send would
+  // be refused (and a refused sendfile still reads its pages), so none is tried until the write
+  // readiness (WriteReady). Output waiting meanwhile keeps that readiness asked for. A file that
+  // merely ended early shows as the failure of the send after the readiness.
+  bool full_ = false;
   bool sentSomething_ = false;   // any byte left through this connection
   bool dataSentQueued_ = false;  // a data-sent message waits in the queue
   bool held_ = false;            // the last send asked the kernel to wait for more (ReleaseHeld)

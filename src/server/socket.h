@@ -38,7 +38,8 @@ class Socket {
 
   // Readiness for reading, writing, hang-up and errors, as epoll event masks. A kernel socket
   // reports hang-ups and errors only until the first Rearm, and after each report nothing until
-  // the next Rearm; a test peer reports each change as it happens and ignores Rearm.
+  // the next Rearm; a test peer reports each change as it happens, and at Rearm only the room
+  // to write it has.
   virtual void Watch(Notifier& notifier, Notifier::Handler handler) = 0;
   // Asks for one report of `events` (EPOLLIN, EPOLLOUT, EPOLLRDHUP): at once when the socket is
   // ready now, else when it becomes so. Safe to call when not watched.
