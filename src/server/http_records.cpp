@@ -56,7 +56,6 @@ void HttpHeader::SetValue(std::string_view name, std::string_view text) {
     cookie.SetText(joined);
     return;
   }
-  lengthRead_.reset();
   for (auto& [entryName, entryText] : entries_) {
     if (EqualsIgnoreCase(entryName, name)) {
       entryText = text;
@@ -74,17 +73,14 @@ const std::string* HttpHeader::LengthEntry() const {
 }
 
 int64_t HttpHeader::ContentLength() const {
-  if (lengthRead_) return *lengthRead_;
   const std::string* entry = LengthEntry();
   std::string_view text = entry ? TrimControl(*entry) : std::string_view();
+  if (text.empty()) return 0;
   int64_t length = 0;
-  if (!text.empty()) {
-    auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), length);
-    if (error != std::errc() || stop != text.data() + text.size()) {
-      throw EConvertError("'" + std::string(text) + "' is not a valid integer value.");
-    }
+  auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (error != std::errc() || stop != text.data() + text.size()) {
+    throw EConvertError("'" + std::string(text) + "' is not a valid integer value.");
   }
-  lengthRead_ = length;
   return length;
 }
 
@@ -147,7 +143,6 @@ void HttpHeader::ClearHeader() {
   // one should be next to nothing, so the entries' room goes too.
   std::vector<std::pair<std::string, std::string>>().swap(entries_);
   lengthEntry_ = -1;
-  lengthRead_.reset();
   cookie_.reset();
 }
 

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +65,6 @@ class HttpHeader {
   std::string_view cookieName_;
   std::vector<std::pair<std::string, std::string>> entries_;
   int lengthEntry_ = -1;  // index of the "CONTENT-LENGTH" entry in entries_, -1 when none
-  mutable std::optional<int64_t> lengthRead_;   // ContentLength() until the next change
   mutable std::unique_ptr<HttpValues> cookie_;  // created on first use
 };
 
